@@ -1,0 +1,22 @@
+// Reading a crate's manifest from disk, with failures worded as Rust's
+// std::io::Error renders them in debug form. Shared by the macro and the CLI.
+#pragma once
+
+#include <string>
+
+#include "quillmark/result.hpp"
+
+namespace quillmark {
+
+/// Reads the whole file at `path` (UTF-8 on every platform) and checks that it
+/// is valid UTF-8. A failure carries the debug rendering of the error, e.g.
+/// `Os { code: 2, kind: NotFound, message: "No such file or directory" }` or
+/// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
+Result<std::string> read_text_file(const std::string& path);
+
+/// The manifest text of the crate in `directory`: Cargo.toml, or Cargo.toml.orig
+/// when Cargo.toml holds no doc comments and the .orig file does. A failure to
+/// read Cargo.toml gives "Can't open Cargo.toml: " and the error's rendering.
+Result<std::string> read_manifest(const std::string& directory);
+
+}  // namespace quillmark
