@@ -1,0 +1,29 @@
+// The command line of the `quillmark` tool.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark::cli {
+
+struct Options {
+  enum class Action { Document, Help, Version };
+  Action action = Action::Document;
+  std::optional<std::string> feature_label;
+  /// A crate directory, a manifest file, or "-" for standard input.
+  std::string path = ".";
+};
+
+/// Either the options, or the one-line reason the command line is unusable.
+struct ParsedCommandLine {
+  std::optional<Options> options;
+  std::string usage_error;
+};
+
+ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+/// The synopsis printed after a usage error and at the top of --help.
+extern const char* const kUsage;
+
+}  // namespace quillmark::cli

@@ -1,0 +1,253 @@
+"""Tests of the quillmark command-line tool through the built binary.
+
+Run as: python3 test_cli.py /path/to/quillmark
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+BINARY = None
+
+WORKED_EXAMPLE = """\
+[package]
+name = 'demo'
+
+[features]
+default = ['std']
+#! Intro text
+
+## Standard library support
+std = ['alloc']
+## Allocation
+alloc = []
+#! ### Extras
+## Fast mode
+##
+##  (unstable)
+fast = []
+
+[dependencies]
+## Serde support
+serde = { version = '1', optional = true }
+#! Trailer
+"""
+
+WORKED_EXAMPLE_MARKDOWN = (
+    " Intro text\n"
+    "* **`std`** *(enabled by default)* \u2014  Standard library support\n"
+    "* **`alloc`** *(enabled by default)* \u2014  Allocation\n"
+    "\n"
+    " ### Extras\n"
+    "* **`fast`** \u2014  Fast mode\n"
+    " \n"
+    "   (unstable)\n"
+    "* **`serde`** \u2014  Serde support\n"
+    "\n"
+    " Trailer\n"
+).encode()
+
+USAGE = b"Usage: quillmark [--feature-label LABEL] [PATH]\n"
+NOT_FOUND = 'Os { code: 2, kind: NotFound, message: "No such file or directory" }'
+INVALID_UTF8 = 'Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
+
+
+def run(*args, stdin=b"", cwd=None):
+    return subprocess.run(
+        [BINARY, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60
+    )
+
+
+class CliCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.tmp = Path(self._tmp.name)
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def crate(self, name, files):
+        """A directory holding the given {file name: bytes or str} files."""
+        folder = self.tmp / name
+        folder.mkdir()
+        for file_name, content in files.items():
+            data = content.encode() if isinstance(content, str) else content
+            (folder / file_name).write_bytes(data)
+        return folder
+
+    def assert_success(self, result, stdout):
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout, stdout)
+        self.assertEqual(result.returncode, 0)
+
+    def assert_failure(self, result, message):
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr, b"error: " + message.encode() + b"\n")
+        self.assertEqual(result.returncode, 1)
+
+    def assert_usage_error(self, result, what):
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr, b"quillmark: " + what.encode() + b"\n" + USAGE)
+        self.assertEqual(result.returncode, 2)
+
+
+class Inputs(CliCase):
+    """The three ways to name the manifest give the same Markdown."""
+
+    def test_directory_file_and_standard_input(self):
+        folder = self.crate("demo", {"Cargo.toml": WORKED_EXAMPLE})
+        for args, stdin, cwd in [
+            ((str(folder),), b"", None),
+            ((str(folder / "Cargo.toml"),), b"", None),
+            (("-",), WORKED_EXAMPLE.encode(), None),
+            ((), b"", folder),  # the current directory by default
+            (("--", str(folder)), b"", None),
+        ]:
+            with self.subTest(args=args):
+                self.assert_success(run(*args, stdin=stdin, cwd=cwd), WORKED_EXAMPLE_MARKDOWN)
+
+    def test_crlf_line_endings_give_the_same_markdown(self):
+        text = WORKED_EXAMPLE.replace("\n", "\r\n").encode()
+        self.assert_success(run("-", stdin=text), WORKED_EXAMPLE_MARKDOWN)
+
+    def test_feature_label(self):
+        manifest = "[features]\n## Doc\nfoo = []\n"
+        for args in (["--feature-label", "<b>{feature}</b> ({feature})"],
+                     ["--feature-label=<b>{feature}</b> ({feature})"]):
+            with self.subTest(args=args):
+                self.assert_success(run(*args, "-", stdin=manifest.encode()),
+                                    "* <b>foo</b> (foo) \u2014  Doc\n".encode())
+
+    def test_manifest_without_doc_comments(self):
+        self.assert_success(run("-", stdin=b"[package]\nname = 'x'\n"),
+                            b"*No documented features in Cargo.toml*")
+
+
+class ManifestChoice(CliCase):
+    """A directory is read as the macro reads it; a file is read as it stands."""
+
+    UNDOCUMENTED = "[features]\nfoo = []\n"
+    DOCUMENTED = "[features]\n## From the original\nfoo = []\n"
+
+    def test_orig_is_used_when_cargo_toml_has_no_doc_comments(self):
+        folder = self.crate("c", {"Cargo.toml": self.UNDOCUMENTED, "Cargo.toml.orig": self.DOCUMENTED})
+        self.assert_success(run(str(folder)), "* **`foo`** \u2014  From the original\n".encode())
+
+    def test_a_file_path_has_no_fallback(self):
+        folder = self.crate("c", {"Cargo.toml": self.UNDOCUMENTED, "Cargo.toml.orig": self.DOCUMENTED})
+        self.assert_success(run(str(folder / "Cargo.toml")), b"*No documented features in Cargo.toml*")
+
+    def test_orig_is_ignored_when_cargo_toml_has_doc_comments(self):
+        folder = self.crate("c", {"Cargo.toml": "[features]\n## Own\nbar = []\n",
+                                  "Cargo.toml.orig": self.DOCUMENTED})
+        self.assert_success(run(str(folder)), "* **`bar`** \u2014  Own\n".encode())
+
+    def test_unusable_orig_falls_back_to_cargo_toml(self):
+        for orig in (b"\xff", b"[features]\n# plain\nfoo = []\n"):
+            with self.subTest(orig=orig):
+                folder = self.crate("c" + str(len(orig)), {"Cargo.toml": self.UNDOCUMENTED,
+                                                           "Cargo.toml.orig": orig})
+                self.assert_success(run(str(folder)), b"*No documented features in Cargo.toml*")
+
+
+class FileFailures(CliCase):
+    def test_missing_cargo_toml(self):
+        folder = self.crate("empty", {})
+        self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + NOT_FOUND)
+
+    def test_missing_file(self):
+        path = str(self.tmp / "nowhere.toml")
+        self.assert_failure(run(path), "Can't open " + path + ": " + NOT_FOUND)
+
+    def test_cargo_toml_that_is_a_directory(self):
+        folder = self.crate("dir", {})
+        (folder / "Cargo.toml").mkdir()
+        self.assert_failure(
+            run(str(folder)),
+            'Can\'t open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" }')
+
+    @unittest.skipIf(hasattr(os, "geteuid") and os.geteuid() == 0, "root reads any file")
+    def test_unreadable_cargo_toml(self):
+        folder = self.crate("locked", {"Cargo.toml": self.__class__.__name__})
+        (folder / "Cargo.toml").chmod(0)
+        self.assert_failure(
+            run(str(folder)),
+            'Can\'t open Cargo.toml: Os { code: 13, kind: PermissionDenied, message: "Permission denied" }')
+
+    def test_invalid_utf8(self):
+        cases = {
+            "stray continuation byte": b"\x80",
+            "overlong slash": b"\xc0\xaf",
+            "overlong three bytes": b"\xe0\x80\xaf",
+            "surrogate": b"\xed\xa0\x80",
+            "above U+10FFFF": b"\xf4\x90\x80\x80",
+            "truncated at the end": b"\xe2\x82",
+            "truncated before ASCII": b"\xe2\x82a",
+            "invalid lead byte": b"\xff",
+        }
+        for name, bad in cases.items():
+            with self.subTest(name):
+                data = b"[features]\n## Doc " + bad + b"\nfoo = []\n"
+                folder = self.crate(name.replace(" ", "-"), {"Cargo.toml": data})
+                self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8)
+                self.assert_failure(run("-", stdin=data), "Can't read standard input: " + INVALID_UTF8)
+
+    def test_largest_valid_sequences_are_accepted(self):
+        text = "[features]\n## \u007f \u07ff \uffff \U0010ffff\nfoo = []\n"
+        self.assert_success(run("-", stdin=text.encode()),
+                            "* **`foo`** \u2014  \u007f \u07ff \uffff \U0010ffff\n".encode())
+
+
+class DocumentationFailures(CliCase):
+    """Every message of the engine reaches standard error with exit status 1."""
+
+    CASES = [
+        ("[features]\n##\n#! x\nfoo = []\n", "Cannot mix ## and #! comments between features."),
+        ("[features\n", "Parse error while parsing line: [features"),
+        ("## Doc\n[package]\n", "Not a feature: `[package]`"),
+        ("[package]\nname = ]\n", "Parse error while parsing value name: unbalanced source"),
+        ("[features]\nfoo = [\n", "Parse error while parsing value foo: unbalanced source"),
+        ("[features]\nfoo = \"bar\"\n", "Parse error while parsing dependency foo"),
+        ("[dependencies]\n## Doc\nfoo = \"1\"\n", "Dependency foo is not an optional dependency"),
+        ("[package]\n## Some doc\nname = 'x'\n",
+         "Comment cannot be associated with a feature: \"Some doc\""),
+        ("[features]\nfoo = []\n## Dangling\n", "Found comment not associated with a feature"),
+    ]
+
+    def test_messages(self):
+        for manifest, message in self.CASES:
+            with self.subTest(message=message):
+                self.assert_failure(run("-", stdin=manifest.encode()), message)
+
+
+class CommandLine(CliCase):
+    def test_usage_errors(self):
+        for args, what in [
+            (["--frobnicate"], "unknown option '--frobnicate'"),
+            (["-x"], "unknown option '-x'"),
+            (["--feature-label", "plain"], "the value of '--feature-label' must contain \"{feature}\""),
+            (["--feature-label"], "option '--feature-label' needs a value"),
+            (["a", "b"], "unexpected second PATH 'b'"),
+        ]:
+            with self.subTest(args=args):
+                self.assert_usage_error(run(*args), what)
+
+    def test_help_and_version(self):
+        help_text = run("--help")
+        self.assertEqual(help_text.returncode, 0)
+        self.assertTrue(help_text.stdout.startswith(USAGE))
+        self.assertEqual(help_text.stderr, b"")
+        version = run("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
+
+    def test_help_wins_over_a_broken_manifest(self):
+        self.assertEqual(run("--help", "/nonexistent").returncode, 0)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
