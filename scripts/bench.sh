@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# Benchmarks quillmark and prints every figure that BENCHMARKS.md reports.
+#
+#   scripts/bench.sh [--quick] [--runtime-only | --build-only]
+#
+# Sections:
+#   machine     CPU model, cores, compiler and tool versions
+#   runtime     builds the `bench` preset into build/bench, writes the synthetic
+#               manifests into bench/data/ (1, 10 and 100 MB plus worst cases)
+#               and runs build/bench/bench/quillmark_bench on them: the CLI
+#               spawned on each file, then in memory a line count, process_toml
+#               and a toml++ parse of the same bytes; results also go to
+#               bench/data/results.tsv
+#   build cost  a cold `cargo build` of a small crate using the quillmark macro
+#               beside the same crate using a trivial proc-macro, and rustc's
+#               time for examples/demo with the macro beside the same crate
+#               with the expansion pasted in as a literal
+#
+# --quick uses 1 and 10 MB manifests, shorter timings and one build round.
+# Environment: CARGO (default ~/.cargo/bin/cargo), BENCH_CPU (the core the
+# runtime section is pinned to, default 2), BENCH_ROUNDS (build rounds, 3).
+# Nothing is installed but Debian packages (toml++, through install-deps.sh);
+# cargo is pointed at Debian's crate registry with --config flags, offline.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+quick=0
+run_runtime=1
+run_build=1
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    --runtime-only) run_build=0 ;;
+    --build-only) run_runtime=0 ;;
+    -h | --help)
+      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "bench.sh: unknown argument $arg" >&2
+      exit 2
+      ;;
+  esac
+done
+
+cargo="${CARGO:-$HOME/.cargo/bin/cargo}"
+[ -x "$cargo" ] || cargo="$(command -v cargo || true)"
+rustc="$(dirname "$cargo")/rustc"
+[ -x "$rustc" ] || rustc="$(command -v rustc || true)"
+cpu="${BENCH_CPU:-2}"
+rounds="${BENCH_ROUNDS:-3}"
+[ "$quick" -eq 1 ] && rounds=1
+build_dir=build/bench
+data=bench/data
+
+section() { printf '\n==== %s\n' "$*"; }
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+
+# Median and minimum of the numbers on standard input, one a line.
+stats() {
+  sort -g | awk '{ v[NR] = $1 } END { printf "min %.3f s, median %.3f s over %d", v[1], v[int((NR + 1) / 2)], NR }'
+}
+
+pin() {
+  if command -v taskset >/dev/null 2>&1 && taskset -c "$cpu" true 2>/dev/null; then
+    taskset -c "$cpu" "$@"
+  else
+    "$@"
+  fi
+}
+
+# ---------------------------------------------------------------- machine
+section "machine"
+lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|Core\(s\) per socket|L2 cache|L3 cache)' || true
+echo "memory: $(free -g | awk '/^Mem:/ { print $2 " GiB" }')"
+echo "kernel: $(uname -sr)"
+echo "g++:    $(g++ --version | head -n 1)"
+command -v clang++ >/dev/null && echo "clang:  $(clang++ --version | head -n 1)"
+echo "cmake:  $(cmake --version | head -n 1)"
+[ -n "$rustc" ] && echo "rustc:  $("$rustc" --version)"
+[ -n "$cargo" ] && echo "cargo:  $("$cargo" --version)"
+echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+
+# ---------------------------------------------------------------- runtime
+if [ "$run_runtime" -eq 1 ]; then
+  section "runtime: build (cmake --preset bench)"
+  scripts/install-deps.sh libtomlplusplus-dev
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target quillmark_bench quillmark_bench_data quillmark_cli
+  echo "flags: $(grep -E '^CMAKE_CXX_FLAGS_RELEASE:' "$build_dir/CMakeCache.txt" | cut -d= -f2-)"
+  echo "toml++: $(dpkg-query -W -f='${Version}' libtomlplusplus-dev 2>/dev/null || echo '?') (Debian's shared library)"
+
+  section "runtime: data (bench/data)"
+  mkdir -p "$data"
+  if [ "$quick" -eq 1 ]; then
+    sizes=(1 10)
+    min_time=0.3
+  else
+    sizes=(1 10 100)
+    min_time=1.0
+  fi
+  "$build_dir/bench/quillmark_bench_data" "$data" "${sizes[@]}"
+  files=()
+  for mb in "${sizes[@]}"; do files+=("$data/realistic-${mb}MB.toml"); done
+  files+=("$data/worst-default-chain.toml" "$data/worst-label.toml" "$data/worst-long-value.toml")
+
+  section "runtime: measurements (pinned to CPU $cpu where taskset allows)"
+  pin "$build_dir/bench/quillmark_bench" --cli "$build_dir/cli/quillmark" --min-time "$min_time" \
+    --timeout 300 --tsv "$data/results.tsv" "${files[@]}"
+fi
+
+# ---------------------------------------------------------------- build cost
+if [ "$run_build" -eq 1 ]; then
+  section "build cost"
+  if [ -z "$cargo" ] || [ ! -f Cargo.toml ]; then
+    echo "skipped: needs cargo and the quillmark package (Cargo.toml at the repository root)"
+    exit 0
+  fi
+  scripts/install-deps.sh librust-cc-dev
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quillmark-bench.XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+
+  # Debian's crate registry instead of crates.io, for crates outside the
+  # repository (whose .cargo/config.toml does not reach them).
+  cargo_flags=(--offline
+    --config 'source.crates-io.replace-with="debian"'
+    --config 'source.debian.directory="/usr/share/cargo/registry"')
+  echo "cargo: $cargo ${cargo_flags[*]}"
+
+  manifest_body='[features]
+default = ["std"]
+## Use the standard library.
+std = []
+## Extra checks.
+checks = []
+'
+  mkdir -p "$work/with-quillmark/src" "$work/with-trivial/src" "$work/trivial-macro/src"
+  cat >"$work/with-quillmark/Cargo.toml" <<TOML
+[package]
+name = "with-quillmark"
+version = "0.1.0"
+edition = "2021"
+
+[dependencies]
+quillmark = { path = "$root" }
+
+$manifest_body
+TOML
+  echo '#![doc = quillmark::quillmark!()]' >"$work/with-quillmark/src/lib.rs"
+
+  cat >"$work/trivial-macro/Cargo.toml" <<'TOML'
+[package]
+name = "trivial-macro"
+version = "0.1.0"
+edition = "2021"
+
+[lib]
+proc-macro = true
+TOML
+  cat >"$work/trivial-macro/src/lib.rs" <<'RUST'
+//! A function-like macro that expands to an empty string literal.
+use proc_macro::TokenStream;
+
+#[proc_macro]
+pub fn trivial(_input: TokenStream) -> TokenStream {
+    "\"\"".parse().unwrap()
+}
+RUST
+  cat >"$work/with-trivial/Cargo.toml" <<TOML
+[package]
+name = "with-trivial"
+version = "0.1.0"
+edition = "2021"
+
+[dependencies]
+trivial-macro = { path = "../trivial-macro" }
+
+$manifest_body
+TOML
+  echo '#![doc = trivial_macro::trivial!()]' >"$work/with-trivial/src/lib.rs"
+
+  cold_build() { # crate-dir target-dir
+    rm -rf "$2"
+    local start end
+    start=$(now)
+    (cd "$1" && CARGO_TARGET_DIR="$2" "$cargo" build --quiet "${cargo_flags[@]}")
+    end=$(now)
+    elapsed "$start" "$end"
+  }
+
+  section "build cost: cold cargo build (debug profile, $(nproc) cores, $rounds rounds, alternating)"
+  : >"$work/quill.times"
+  : >"$work/trivial.times"
+  for ((r = 1; r <= rounds; r++)); do
+    cold_build "$work/with-trivial" "$work/target-trivial" >>"$work/trivial.times"
+    echo >>"$work/trivial.times"
+    cold_build "$work/with-quillmark" "$work/target-quill" >>"$work/quill.times"
+    echo >>"$work/quill.times"
+  done
+  trivial_stats=$(stats <"$work/trivial.times")
+  quill_stats=$(stats <"$work/quill.times")
+  trivial_min=$(sort -g "$work/trivial.times" | head -n 1)
+  quill_min=$(sort -g "$work/quill.times" | head -n 1)
+  echo "  crate with a trivial proc-macro:  $trivial_stats"
+  echo "  crate with quillmark:             $quill_stats"
+  awk -v q="$quill_min" -v t="$trivial_min" 'BEGIN {
+    r = q / t; printf "  ratio %.2fx (target <= 2x): %s\n", r, (r <= 2 ? "met" : "MISSED") }'
+
+  # Where the quillmark build spends its time, unit by unit (cargo --timings).
+  rm -rf "$work/target-timings"
+  (cd "$work/with-quillmark" &&
+    CARGO_TARGET_DIR="$work/target-timings" "$cargo" build --quiet --timings "${cargo_flags[@]}") \
+    2>/dev/null
+  timing_html=$(ls "$work"/target-timings/cargo-timings/cargo-timing-*.html 2>/dev/null | head -n 1 ||
+    true)
+  if [ -n "$timing_html" ]; then
+    echo "  units of one cold quillmark build (cargo --timings, seconds):"
+    python3 - "$timing_html" <<'PY'
+import json, re, sys
+html = open(sys.argv[1], encoding="utf-8").read()
+m = re.search(r"const UNIT_DATA = (\[.*?\]);\n", html, re.S)
+if m:
+    for unit in sorted(json.loads(m.group(1)), key=lambda u: u["start"]):
+        name = unit["name"] + " " + unit["version"]
+        if unit.get("target", "").strip():
+            name += unit["target"]
+        print("    %-44s start %6.2f  duration %6.2f" % (name, unit["start"], unit["duration"]))
+PY
+  fi
+
+  section "build cost: rustc on examples/demo, macro vs pasted literal"
+  cli="$build_dir/cli/quillmark"
+  if [ ! -x "$cli" ]; then
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench --target quillmark_cli >/dev/null
+  fi
+  for variant in macro literal; do
+    cp -R examples/demo "$work/demo-$variant"
+    sed -i "s|path = \"../..\"|path = \"$root\"|" "$work/demo-$variant/Cargo.toml"
+  done
+  # Each quillmark!(...) call becomes the raw string literal it expands to,
+  # as the CLI prints it for the demo's manifest.
+  python3 - "$work/demo-literal" "$root/$cli" <<'PY'
+import pathlib, re, subprocess, sys
+crate, cli = pathlib.Path(sys.argv[1]), sys.argv[2]
+source = crate / "src" / "lib.rs"
+text = source.read_text(encoding="utf-8")
+call = re.compile(r'quillmark::quillmark!\(\s*(?:feature_label\s*=\s*(?:"([^"\\]*)"|r#"(.*?)"#)\s*)?\)')
+def expand(m):
+    label = m.group(1) if m.group(1) is not None else m.group(2)
+    argv = [cli] + (["--feature-label", label] if label is not None else []) + [str(crate)]
+    markdown = subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+    hashes = "#"
+    while '"' + hashes in markdown:
+        hashes += "#"
+    return "r" + hashes + '"' + markdown + '"' + hashes
+text, n = call.subn(expand, text)
+if n == 0 or "quillmark!" in text:
+    sys.exit("bench.sh: could not replace every quillmark! call in " + str(source))
+source.write_text(text, encoding="utf-8")
+print("  pasted %d expansion(s) as literals into a copy of examples/demo/src/lib.rs" % n)
+PY
+
+  # The exact rustc command cargo runs for the demo's library, with its
+  # environment, replayed on its own so cargo's overhead stays out; without
+  # incremental compilation, so every replay compiles the crate in full.
+  rustc_command() { # crate-dir target-dir
+    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib "${cargo_flags[@]}" \
+      >/dev/null 2>&1)
+    touch "$1/src/lib.rs"
+    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib -vv \
+      "${cargo_flags[@]}" 2>&1) |
+      grep -E 'Running `.*--crate-name quillmark_demo ' | tail -n 1 |
+      sed -E 's/^[^`]*`//; s/`$//'
+  }
+  reps=$([ "$quick" -eq 1 ] && echo 3 || echo 10)
+  for variant in macro literal; do
+    dir="$work/demo-$variant"
+    command=$(rustc_command "$dir" "$work/target-demo-$variant")
+    if [ -z "$command" ]; then
+      echo "  $variant: could not capture the rustc command" >&2
+      continue
+    fi
+    : >"$work/demo-$variant.times"
+    for ((i = 0; i < reps; i++)); do
+      start=$(now)
+      (cd "$dir" && eval "$command") >/dev/null 2>&1
+      end=$(now)
+      elapsed "$start" "$end" >>"$work/demo-$variant.times"
+      echo >>"$work/demo-$variant.times"
+    done
+    printf '  rustc, demo library, %-8s %s\n' "$variant:" "$(stats <"$work/demo-$variant.times")"
+  done
+  m=$(sort -g "$work/demo-macro.times" | head -n 1)
+  l=$(sort -g "$work/demo-literal.times" | head -n 1)
+  awk -v m="$m" -v l="$l" 'BEGIN { printf "  macro costs %+.1f ms over the literal (%.2fx)\n", (m - l) * 1000, m / l }'
+fi
