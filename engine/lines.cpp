@@ -1,0 +1,83 @@
+#include "lines.hpp"
+
+namespace quillmark::engine {
+namespace {
+
+/// Length in bytes of the White_Space character that `text` starts with, or 0.
+/// The set is Unicode's: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680,
+/// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+std::size_t space_at(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
+  if (text.size() < 2) return 0;
+  const auto b1 = static_cast<unsigned char>(text[1]);
+  if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) return 2;
+  if (text.size() < 3) return 0;
+  const auto b2 = static_cast<unsigned char>(text[2]);
+  switch (b0) {
+    case 0xE1:  // U+1680
+      return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (b1 == 0x80) {  // U+2000..U+200A, U+2028, U+2029, U+202F
+        const bool space = (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF;
+        return space ? 3 : 0;
+      }
+      return b1 == 0x81 && b2 == 0x9F ? 3 : 0;  // U+205F
+    case 0xE3:                                  // U+3000
+      return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+/// Length of the White_Space character that `text` ends with, or 0. UTF-8 is
+/// self-synchronising, so a tail that spells such a character is one.
+std::size_t space_before_end(std::string_view text) {
+  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
+    if (space_at(text.substr(text.size() - n)) == n) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim_start(std::string_view text) {
+  while (const std::size_t n = space_at(text)) text.remove_prefix(n);
+  return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (const std::size_t n = space_before_end(text)) text.remove_suffix(n);
+  return text;
+}
+
+std::string_view trim(std::string_view text) {
+  return trim_end(trim_start(text));
+}
+
+std::optional<std::string_view> TrimmedLines::next() {
+  if (pos_ >= text_.size()) return std::nullopt;
+  const std::size_t end = text_.find('\n', pos_);
+  std::string_view line;
+  if (end == std::string_view::npos) {
+    line = text_.substr(pos_);
+    pos_ = text_.size();
+  } else {
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  return trim(line);
+}
+
+std::optional<std::string_view> ManifestLines::next() {
+  while (const auto line = lines_.next()) {
+    if (line->empty()) continue;
+    if (line->front() == '#' && !starts_with(*line, "##") && !starts_with(*line, "#!")) continue;
+    return line;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillmark::engine
