@@ -45,20 +45,22 @@ impl Outcome {
     }
 
     /// The message of the single error, as the compiler shows it: the text
-    /// after "error: " on the first line of the diagnostics.
+    /// after "error: " up to the line that gives its location. The compiler
+    /// indents the further lines of a message to line up under its first.
     pub fn error(&self) -> String {
         let stderr = self.stderr();
-        let first = stderr.lines().next().unwrap_or("");
-        let message = first
+        let message = stderr
             .strip_prefix("error: ")
-            .unwrap_or_else(|| panic!("no error line in:\n{}", stderr));
+            .and_then(|rest| rest.split("\n --> ").next())
+            .unwrap_or_else(|| panic!("no error at the start of:\n{}", stderr))
+            .replace("\n       ", "\n");
         assert!(
             stderr.contains("error: aborting due to 1 previous error")
                 || stderr.contains("error: aborting due to previous error"),
             "expected exactly one error:\n{}",
             stderr
         );
-        message.to_string()
+        message
     }
 
     /// The message of a macro that the compiler reports as panicked.
@@ -88,7 +90,7 @@ pub enum ManifestDir<'a> {
 /// own, runs it when it compiles, and checks that the compiler itself came
 /// through: it finished in time, was not killed by a signal and did not crash.
 pub fn expand(case: &str, manifest_dir: ManifestDir, args: &str) -> Outcome {
-    let work = scratch(case);
+    let work = fresh_dir(&Path::new("rustc").join(case));
     let source = work.join("main.rs");
     fs::write(
         &source,
@@ -144,9 +146,13 @@ pub fn expand(case: &str, manifest_dir: ManifestDir, args: &str) -> Outcome {
     Outcome::Expanded(stdout)
 }
 
-/// A fresh, empty folder for one case under the target's scratch space.
+/// A fresh, empty folder for the manifest of one case.
 pub fn scratch(case: &str) -> PathBuf {
-    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("quillmark").join(case);
+    fresh_dir(&Path::new("manifests").join(case))
+}
+
+fn fresh_dir(relative: &Path) -> PathBuf {
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("quillmark").join(relative);
     if dir.exists() {
         make_removable(&dir);
         fs::remove_dir_all(&dir).unwrap();
@@ -209,6 +215,15 @@ fn run(mut command: Command, work: &Path, what: &str) -> (ExitStatus, Vec<u8>, V
         std::thread::sleep(Duration::from_millis(10));
     };
     (status, fs::read(&out_path).unwrap(), fs::read(&err_path).unwrap())
+}
+
+/// The minor version of the compiler, e.g. 63 for 1.63.0.
+pub fn rustc_minor_version() -> u32 {
+    let output = Command::new(rustc_path()).arg("--version").output().unwrap();
+    let text = String::from_utf8(output.stdout).unwrap();
+    // "rustc 1.63.0 (...)"
+    let version = text.split_whitespace().nth(1).expect("rustc --version");
+    version.split('.').nth(1).and_then(|minor| minor.parse().ok()).expect("a version")
 }
 
 /// The compiler that built this test (cargo passes it on through RUSTC when

@@ -1,0 +1,130 @@
+//! The macro through the real compiler, with CARGO_MANIFEST_DIR pointing at a
+//! fixture crate in tests/crates: the expanded text byte for byte, the choice
+//! between Cargo.toml and Cargo.toml.orig, manifest failures as compile errors,
+//! and a missing or non-Unicode CARGO_MANIFEST_DIR as a panicked macro.
+
+mod support;
+
+use std::env::VarError;
+use std::fs;
+
+use support::{expand, fixture, ManifestDir, Outcome};
+
+fn expand_fixture(name: &str, args: &str) -> Outcome {
+    let dir = fixture(name);
+    expand(name, ManifestDir::Path(&dir), args)
+}
+
+#[test]
+fn expands_to_the_markdown_byte_for_byte() {
+    let expected = fs::read_to_string(fixture("documented").join("expected.md")).unwrap();
+    assert_eq!(expand_fixture("documented", "").text(), expected);
+
+    // Quotes, backslashes, braces, a tab and characters outside the BMP all
+    // survive the trip through a string literal token.
+    assert_eq!(
+        expand_fixture("awkward-text", "").text(),
+        "* **`hello`** —  Says \"hi\" to C:\\Users\\{name} in 🦀 style,\ttabbed\n  \
+         a second line ends in a backslash \\\n"
+    );
+}
+
+#[test]
+fn feature_label_is_the_decoded_literal() {
+    let cases = [
+        ("", "**`std`**", "**`my-fast`**"),
+        (r#"feature_label = "{feature}""#, "std", "my-fast"),
+        (r##"feature_label = r#"<b>{feature}</b>"#"##, "<b>std</b>", "<b>my-fast</b>"),
+        (r#"feature_label = "\u{7b}feature}""#, "std", "my-fast"),
+        (r#"feature_label = "{feature}"x"#, "std", "my-fast"),
+        (r#"feature_label = "\"{feature}\" ({feature})""#, "\"std\" (std)", "\"my-fast\" (my-fast)"),
+        (r#"feature_label = "{{feature}}""#, "{std}", "{my-fast}"),
+    ];
+    for (i, (args, std, fast)) in cases.iter().enumerate() {
+        let expected = format!(
+            "* {} *(enabled by default)* —  Standard library\n* {} —  Fast\n",
+            std, fast
+        );
+        let outcome = expand(&format!("label-{}", i), ManifestDir::Path(&fixture("labels")), args);
+        assert_eq!(outcome.text(), expected, "arguments: {}", args);
+    }
+}
+
+#[test]
+fn labels_the_compiler_lexes_its_own_way() {
+    let expected = "expected a string literal containing the substring \"{feature}\"";
+    // `==` reaches the macro as two `=`, the first one joint.
+    let outcome = expand_fixture("labels", r#"feature_label == "{feature}""#);
+    assert_eq!(outcome.error(), expected);
+    // C string literals exist from Rust 1.77 on; before, `c"…"` is a lexing error.
+    if support::rustc_minor_version() >= 77 {
+        let outcome = expand_fixture("labels", r#"feature_label = c"{feature}""#);
+        assert_eq!(outcome.error(), expected);
+    }
+}
+
+#[test]
+fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
+    let cases = [
+        (
+            "orig-fallback",
+            "* **`a`** *(enabled by default)* —  From the original manifest\n\
+             * **`b`** —  Also from the original\n",
+        ),
+        ("orig-ignored", "* **`a`** —  From Cargo.toml\n"),
+        ("orig-without-docs", "*No documented features in Cargo.toml*"),
+    ];
+    for (name, expected) in cases {
+        assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
+    }
+}
+
+#[test]
+fn manifest_failures_are_compile_errors_with_the_message() {
+    let cases = [
+        ("misplaced-comment", "Comment cannot be associated with a feature: \"x\""),
+        // Escaped on the way in, shown unescaped by the compiler.
+        (
+            "multiline-message",
+            "Comment cannot be associated with a feature: \"Première ligne\n  — seconde\"",
+        ),
+    ];
+    for (name, expected) in cases {
+        let outcome = expand_fixture(name, "");
+        assert_eq!(outcome.error(), expected, "{}", name);
+        // Reported at the invocation.
+        assert!(
+            outcome.stderr().contains("quillmark::quillmark!()"),
+            "{}",
+            outcome.stderr()
+        );
+    }
+}
+
+#[test]
+fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
+    let unset = expand("manifest-dir-unset", ManifestDir::Unset, "");
+    assert_eq!(
+        unset.panic_message(),
+        format!("called `Result::unwrap()` on an `Err` value: {:?}", VarError::NotPresent)
+    );
+
+    // The arguments are checked first.
+    let bad_args = expand("manifest-dir-unset-bad-args", ManifestDir::Unset, "label = 1");
+    assert_eq!(bad_args.error(), "expected `feature_label`");
+
+    #[cfg(unix)]
+    {
+        use std::ffi::OsStr;
+        use std::os::unix::ffi::OsStrExt;
+        let raw = OsStr::from_bytes(b"/nonexistent/caf\xe9/\"crate\"");
+        let outcome = expand("manifest-dir-not-unicode", ManifestDir::Raw(raw), "");
+        assert_eq!(
+            outcome.panic_message(),
+            format!(
+                "called `Result::unwrap()` on an `Err` value: {:?}",
+                VarError::NotUnicode(raw.to_owned())
+            )
+        );
+    }
+}
