@@ -105,8 +105,11 @@ fn odd_but_valid_text_is_documented() {
         ),
         (
             "deep-brackets-on-one-line",
-            format!("[package]\nmetadata = {0}\n[features]\nlist = [{0}]\n{1}", nested_value, after)
-                .into_bytes(),
+            format!(
+                "[package]\nmetadata = {0}\n[features]\nlist = [{0}]\n{1}",
+                nested_value, after
+            )
+            .into_bytes(),
             documented_after(),
         ),
         (
@@ -139,7 +142,12 @@ fn odd_but_valid_text_is_documented() {
             Text(text) => assert!(outcome.text() == text, "{}: the expansion differs", name),
             // Newer compilers show a NUL in a message as U+2400.
             Error(message) => {
-                assert_eq!(outcome.error().replace('\u{2400}', "\0"), message, "{}", name)
+                assert_eq!(
+                    outcome.error().replace('\u{2400}', "\0"),
+                    message,
+                    "{}",
+                    name
+                )
             }
         }
     }
@@ -159,7 +167,12 @@ fn very_large_manifest() {
     manifest.push_str("[features]\ndefault = [\"f0\"]\n");
     let mut expected = String::new();
     for i in 0..features {
-        manifest.push_str(&format!("## Feature number {}\nf{} = [\"f{}\"]\n", i, i, i + 1));
+        manifest.push_str(&format!(
+            "## Feature number {}\nf{} = [\"f{}\"]\n",
+            i,
+            i,
+            i + 1
+        ));
         expected.push_str(&format!(
             "* **`f{}`** *(enabled by default)* —  Feature number {}\n",
             i, i

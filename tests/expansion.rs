@@ -34,10 +34,18 @@ fn feature_label_is_the_decoded_literal() {
     let cases = [
         ("", "**`std`**", "**`my-fast`**"),
         (r#"feature_label = "{feature}""#, "std", "my-fast"),
-        (r##"feature_label = r#"<b>{feature}</b>"#"##, "<b>std</b>", "<b>my-fast</b>"),
+        (
+            r##"feature_label = r#"<b>{feature}</b>"#"##,
+            "<b>std</b>",
+            "<b>my-fast</b>",
+        ),
         (r#"feature_label = "\u{7b}feature}""#, "std", "my-fast"),
         (r#"feature_label = "{feature}"x"#, "std", "my-fast"),
-        (r#"feature_label = "\"{feature}\" ({feature})""#, "\"std\" (std)", "\"my-fast\" (my-fast)"),
+        (
+            r#"feature_label = "\"{feature}\" ({feature})""#,
+            "\"std\" (std)",
+            "\"my-fast\" (my-fast)",
+        ),
         (r#"feature_label = "{{feature}}""#, "{std}", "{my-fast}"),
     ];
     for (i, (args, std, fast)) in cases.iter().enumerate() {
@@ -45,7 +53,11 @@ fn feature_label_is_the_decoded_literal() {
             "* {} *(enabled by default)* —  Standard library\n* {} —  Fast\n",
             std, fast
         );
-        let outcome = expand(&format!("label-{}", i), ManifestDir::Path(&fixture("labels")), args);
+        let outcome = expand(
+            &format!("label-{}", i),
+            ManifestDir::Path(&fixture("labels")),
+            args,
+        );
         assert_eq!(outcome.text(), expected, "arguments: {}", args);
     }
 }
@@ -72,7 +84,10 @@ fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
              * **`b`** —  Also from the original\n",
         ),
         ("orig-ignored", "* **`a`** —  From Cargo.toml\n"),
-        ("orig-without-docs", "*No documented features in Cargo.toml*"),
+        (
+            "orig-without-docs",
+            "*No documented features in Cargo.toml*",
+        ),
     ];
     for (name, expected) in cases {
         assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
@@ -82,7 +97,10 @@ fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
 #[test]
 fn manifest_failures_are_compile_errors_with_the_message() {
     let cases = [
-        ("misplaced-comment", "Comment cannot be associated with a feature: \"x\""),
+        (
+            "misplaced-comment",
+            "Comment cannot be associated with a feature: \"x\"",
+        ),
         // Escaped on the way in, shown unescaped by the compiler.
         (
             "multiline-message",
@@ -106,11 +124,18 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
     let unset = expand("manifest-dir-unset", ManifestDir::Unset, "");
     assert_eq!(
         unset.panic_message(),
-        format!("called `Result::unwrap()` on an `Err` value: {:?}", VarError::NotPresent)
+        format!(
+            "called `Result::unwrap()` on an `Err` value: {:?}",
+            VarError::NotPresent
+        )
     );
 
     // The arguments are checked first.
-    let bad_args = expand("manifest-dir-unset-bad-args", ManifestDir::Unset, "label = 1");
+    let bad_args = expand(
+        "manifest-dir-unset-bad-args",
+        ManifestDir::Unset,
+        "label = 1",
+    );
     assert_eq!(bad_args.error(), "expected `feature_label`");
 
     #[cfg(unix)]

@@ -17,6 +17,7 @@
 //!   UTF-8 string literals in the sources (the em dash of a bullet) are read
 //!   as UTF-8 rather than in the local code page, and `/std:c++17`. The MSVC
 //!   runtime is linked by rustc itself.
+//!
 //! `CXX` and `CXXFLAGS` are honoured by `cc`.
 
 use std::env;

@@ -287,7 +287,13 @@ unsafe extern "C" fn call_site(ctx: Ctx, span: *mut u32) -> i32 {
     guard(ctx, |a| *span = a.spans.push(Span::call_site()))
 }
 
-unsafe extern "C" fn new_ident(ctx: Ctx, ptr: *const u8, len: usize, span: u32, tree: *mut u32) -> i32 {
+unsafe extern "C" fn new_ident(
+    ctx: Ctx,
+    ptr: *const u8,
+    len: usize,
+    span: u32,
+    tree: *mut u32,
+) -> i32 {
     guard(ctx, |a| {
         let text = text_arg(ptr, len);
         let span = *a.spans.get(span);
@@ -311,7 +317,12 @@ unsafe extern "C" fn new_punct(ctx: Ctx, ch: u32, spacing: u8, tree: *mut u32) -
     })
 }
 
-unsafe extern "C" fn new_string_literal(ctx: Ctx, ptr: *const u8, len: usize, tree: *mut u32) -> i32 {
+unsafe extern "C" fn new_string_literal(
+    ctx: Ctx,
+    ptr: *const u8,
+    len: usize,
+    tree: *mut u32,
+) -> i32 {
     guard(ctx, |a| {
         let literal = Literal::string(text_arg(ptr, len));
         *tree = a.trees.push(TokenTree::Literal(literal));

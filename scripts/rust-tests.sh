@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The macro as rustc loads it: the cargo tests (UI diagnostics, expansions
+# through the compiler, hostile manifests), the demo crate and its rendered
+# docs, the packaged crate built on its own, and the same tests with the
+# oldest supported toolchain (Debian's rustc 1.63 and cargo 1.65).
+#
+#   scripts/rust-tests.sh            everything
+#   scripts/rust-tests.sh --no-msrv  without the old-toolchain run
+#
+# Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+msrv=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-msrv) msrv=0 ;;
+    *)
+      echo "usage: $0 [--no-msrv]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+step() { printf '\n--- %s\n' "$*"; }
+
+scripts/offline-registry.sh
+
+step "cargo test"
+cargo test --workspace
+
+step "demo: run it, and check that rustdoc renders its feature list"
+cargo run -q -p quillmark-demo
+cargo doc -q -p quillmark-demo --no-deps
+html=target/doc/quillmark_demo/index.html
+for needle in \
+  'id="platform"' \
+  'id="output"' \
+  '<li><strong><code>std</code></strong> <em>(enabled by default)</em>' \
+  '<li><strong><code>color</code></strong> —  Colour the report' \
+  '<li><strong><code>demo-palette</code></strong> —'; do
+  if ! grep -qF -- "$needle" "$html"; then
+    echo "rust-tests: $html lacks: $needle" >&2
+    exit 1
+  fi
+done
+echo "feature list rendered in $html"
+
+step "packaged crate: every file the build needs is in it"
+cargo package -q --no-verify --allow-dirty
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+tar -xzf target/package/quillmark-0.1.0.crate -C "$unpacked"
+if [ -f .cargo/config.toml ]; then
+  mkdir -p "$unpacked/.cargo"
+  cp .cargo/config.toml "$unpacked/.cargo/"
+fi
+(cd "$unpacked/quillmark-0.1.0" && cargo build -q --offline)
+echo "the packaged crate builds"
+
+if [ "$msrv" -eq 1 ]; then
+  step "oldest supported toolchain: Debian's rustc 1.63 with cargo 1.65"
+  if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
+    if command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+      apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends rustc cargo >/dev/null
+    fi
+  fi
+  if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ]; then
+    /usr/bin/rustc --version
+    # ~/.cargo/bin usually comes first on the PATH: name every tool.
+    RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv \
+      /usr/bin/cargo test --workspace
+  else
+    echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2
+  fi
+fi

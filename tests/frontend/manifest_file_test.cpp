@@ -1,0 +1,143 @@
+#include "manifest_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "temp_dir.hpp"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace quillmark {
+namespace {
+
+using test::TempDir;
+
+constexpr const char* kDocumented = "[features]\n## Fast mode\nfast = []\n";
+constexpr const char* kUndocumented = "[features]\nfast = []\n";
+constexpr const char* kInvalidData =
+    R"(Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })";
+
+TEST(ReadTextFile, ReadsTheWholeFileByteForByte) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " \xE2\x80\x94\r\n";
+  const std::string texts[] = {"", std::string("nul\0inside", 10), big};
+  for (const std::string& text : texts) {
+    const Result<std::string> read = read_text_file(dir.write("file", text));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value(), text);
+  }
+}
+
+TEST(ReadTextFile, RejectsMalformedUtf8) {
+  TempDir dir;
+  EXPECT_EQ(read_text_file(dir.write("latin1", "caf\xE9\n")).error(), kInvalidData);
+  EXPECT_EQ(read_text_file(dir.write("truncated", "ok \xE2\x80")).error(), kInvalidData);
+  EXPECT_EQ(invalid_utf8_rendering(), kInvalidData);
+}
+
+#ifdef __linux__
+TEST(ReadTextFile, ReportsOsErrorsAsRustDoes) {
+  TempDir dir;
+  dir.write("file", "x");
+  dir.mkdir("directory");
+  std::filesystem::create_symlink(dir.path("loop"), dir.path("loop"));
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {dir.path("missing"),
+       R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+      {dir.path("directory"), R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })"},
+      {dir.path("file") + "/below",
+       R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })"},
+      {dir.path("loop"),
+       R"(Os { code: 40, kind: FilesystemLoop, message: "Too many levels of symbolic links" })"},
+      {dir.path(std::string(300, 'n')),
+       R"(Os { code: 36, kind: InvalidFilename, message: "File name too long" })"},
+      {"", R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+      {std::string("nul\0byte", 8),
+       R"(Error { kind: InvalidInput, message: "file name contained an unexpected NUL byte" })"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_text_file(c.path).error(), c.error) << c.path;
+  }
+}
+
+TEST(ReadTextFile, ReportsAFileItMayNotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  TempDir dir;
+  const std::string path = dir.write("secret", "x");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  EXPECT_EQ(read_text_file(path).error(),
+            R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })");
+}
+#endif
+
+struct ManifestCase {
+  const char* name;
+  const char* toml;  ///< nullptr: no file
+  const char* orig;  ///< nullptr: no file; "<dir>": a directory
+  const char* chosen;
+};
+
+TEST(ReadManifest, FallsBackToTheOriginalOnlyWhenItIsDocumented) {
+  const ManifestCase cases[] = {
+      {"documented Cargo.toml wins", kDocumented, "[features]\n## Other\nother = []\n",
+       kDocumented},
+      {"undocumented Cargo.toml, documented .orig", kUndocumented, kDocumented, kDocumented},
+      {"both undocumented", kUndocumented, "[features]\n#plain\n", kUndocumented},
+      {"no .orig", kUndocumented, nullptr, kUndocumented},
+      {".orig not UTF-8", kUndocumented, "## caf\xE9\nx = []\n", kUndocumented},
+      {".orig a directory", kUndocumented, "<dir>", kUndocumented},
+      {"bare ## lines do not count as doc comments", "[features]\n##\nfast = []\n", kDocumented,
+       kDocumented},
+  };
+  for (const ManifestCase& c : cases) {
+    TempDir dir;
+    if (c.toml != nullptr) dir.write("Cargo.toml", c.toml);
+    if (c.orig != nullptr && std::string(c.orig) == "<dir>") {
+      dir.mkdir("Cargo.toml.orig");
+    } else if (c.orig != nullptr) {
+      dir.write("Cargo.toml.orig", c.orig);
+    }
+    const Result<std::string> manifest = read_manifest(dir.path());
+    ASSERT_TRUE(manifest.ok()) << c.name << ": " << manifest.error();
+    EXPECT_EQ(manifest.value(), c.chosen) << c.name;
+  }
+}
+
+TEST(ReadManifest, JoinsTheFileNameOnceWhateverTheDirectoryEndsWith) {
+  TempDir dir;
+  dir.write("Cargo.toml", kDocumented);
+  EXPECT_EQ(read_manifest(dir.path() + "/").value(), kDocumented);
+}
+
+TEST(ReadManifest, ReportsCargoTomlThatCannotBeRead) {
+  TempDir missing;
+  missing.write("Cargo.toml.orig", kDocumented);
+  EXPECT_EQ(read_manifest(missing.path()).error(),
+            R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })");
+
+  TempDir invalid;
+  invalid.write("Cargo.toml", "## caf\xE9\n");
+  EXPECT_EQ(read_manifest(invalid.path()).error(), std::string("Can't open Cargo.toml: ") + kInvalidData);
+
+#ifdef __linux__
+  TempDir directory;
+  directory.mkdir("Cargo.toml");
+  EXPECT_EQ(read_manifest(directory.path()).error(),
+            R"(Can't open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" })");
+
+  TempDir file;
+  EXPECT_EQ(read_manifest(file.write("crate", "x")).error(),
+            R"(Can't open Cargo.toml: Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
+#endif
+}
+
+}  // namespace
+}  // namespace quillmark
