@@ -14,6 +14,10 @@ namespace quillmark {
 /// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
 Result<std::string> read_text_file(const std::string& path);
 
+/// The rendering of a read whose bytes are not valid UTF-8:
+/// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
+std::string invalid_utf8_rendering();
+
 /// The manifest text of the crate in `directory`: Cargo.toml, or Cargo.toml.orig
 /// when Cargo.toml holds no doc comments and the .orig file does. A failure to
 /// read Cargo.toml gives "Can't open Cargo.toml: " and the error's rendering.

@@ -120,22 +120,26 @@ TEST(ReadManifest, JoinsTheFileNameOnceWhateverTheDirectoryEndsWith) {
 TEST(ReadManifest, ReportsCargoTomlThatCannotBeRead) {
   TempDir missing;
   missing.write("Cargo.toml.orig", kDocumented);
-  EXPECT_EQ(read_manifest(missing.path()).error(),
-            R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })");
+  EXPECT_EQ(
+      read_manifest(missing.path()).error(),
+      R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })");
 
   TempDir invalid;
   invalid.write("Cargo.toml", "## caf\xE9\n");
-  EXPECT_EQ(read_manifest(invalid.path()).error(), std::string("Can't open Cargo.toml: ") + kInvalidData);
+  EXPECT_EQ(read_manifest(invalid.path()).error(),
+            std::string("Can't open Cargo.toml: ") + kInvalidData);
 
 #ifdef __linux__
   TempDir directory;
   directory.mkdir("Cargo.toml");
-  EXPECT_EQ(read_manifest(directory.path()).error(),
-            R"(Can't open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" })");
+  EXPECT_EQ(
+      read_manifest(directory.path()).error(),
+      R"(Can't open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" })");
 
   TempDir file;
-  EXPECT_EQ(read_manifest(file.write("crate", "x")).error(),
-            R"(Can't open Cargo.toml: Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
+  EXPECT_EQ(
+      read_manifest(file.write("crate", "x")).error(),
+      R"(Can't open Cargo.toml: Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
 #endif
 }
 

@@ -46,7 +46,8 @@ TEST(StandInHost, LexesTokensAsTheRustLexerSplitsThem) {
       {R"(r#"a"b"# r"x" "s"suffix)", "LLL", R"(r#"a"b"# r"x" "s"suffix)"},
       {R"(b"x" br#"x"# c"x" cr"x")", "LLLL", R"(b"x" br#"x"# c"x" cr"x")"},
       {R"('x' '\'' b'\n' 'a)", "LLLPI", R"('x' '\'' b'\n''a)"},
-      {"1 1.5 1. 0x1F_u8 1e10 2.5E-3f64 7usize", "LLLLLLL", "1 1.5 1. 0x1F_u8 1e10 2.5E-3f64 7usize"},
+      {"1 1.5 1. 0x1F_u8 1e10 2.5E-3f64 7usize", "LLLLLLL",
+       "1 1.5 1. 0x1F_u8 1e10 2.5E-3f64 7usize"},
       {"1..2 1.max", "LPPLLPI", "1..2 1.max"},
       {"== = = :: ,", "PPPPPPP", "== = = :: ,"},
       {"(a) [b] {c} ((()))", "GGGG", "(a)[b]{c}((()))"},
@@ -68,8 +69,18 @@ TEST(StandInHost, LexesTokensAsTheRustLexerSplitsThem) {
 
 TEST(StandInHost, ReportsTextItCannotLex) {
   const char* cases[] = {
-      "\"unterminated",  "r#\"unterminated\"", "'",       "(", ")",     "(]",
-      "/* unterminated", "\\",                 "`",        "a\xFF", "r#\"x\"", "b'x",
+      "\"unterminated",
+      "r#\"unterminated\"",
+      "'",
+      "(",
+      ")",
+      "(]",
+      "/* unterminated",
+      "\\",
+      "`",
+      "a\xFF",
+      "r#\"x\"",
+      "b'x",
   };
   for (const char* source : cases) {
     StandInHost host;
@@ -98,8 +109,12 @@ TEST(StandInHost, NewStringLiteralDecodesBackToTheText) {
   std::string every_ascii;
   for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
   const std::string texts[] = {
-      "", "plain", "\"quoted\" and \\ and 'single'", every_ascii,
-      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", "line\nfeed\r\n",
+      "",
+      "plain",
+      "\"quoted\" and \\ and 'single'",
+      every_ascii,
+      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
+      "line\nfeed\r\n",
   };
   for (const std::string& text : texts) {
     StandInHost host;

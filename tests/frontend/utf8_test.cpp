@@ -46,8 +46,12 @@ TEST(Utf8, AcceptsWellFormedAndRejectsEveryMalformedShape) {
 
 TEST(Utf8, LossyReplacesEachMaximalMalformedSequence) {
   // The same replacements as Rust's String::from_utf8_lossy.
-  EXPECT_EQ(to_utf8_lossy("a\xF0\x90\x80" "b\xED\xA0\x80" "c\xC0\x80"),
-            "a\uFFFD" "b\uFFFD\uFFFD\uFFFD" "c\uFFFD\uFFFD");
+  EXPECT_EQ(to_utf8_lossy("a\xF0\x90\x80"
+                          "b\xED\xA0\x80"
+                          "c\xC0\x80"),
+            "a\uFFFD"
+            "b\uFFFD\uFFFD\uFFFD"
+            "c\uFFFD\uFFFD");
   EXPECT_EQ(to_utf8_lossy("caf\xC3\xA9"), "caf\xC3\xA9");
 }
 

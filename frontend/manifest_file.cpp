@@ -1,0 +1,154 @@
+#include "manifest_file.hpp"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "io_error.hpp"
+#include "quillmark/engine.hpp"
+#include "utf8.hpp"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace quillmark {
+
+namespace {
+
+#ifdef _WIN32
+
+// Windows: the file is opened and read through Win32 (CreateFileW, ReadFile),
+// as Rust's standard library does it, so that a failure carries the Win32
+// error code and the FormatMessageW text a Rust program would report. The C
+// runtime (_wfopen) would report an errno instead: a directory, for one,
+// would give errno 13 where Rust gives `Os { code: 5, kind:
+// PermissionDenied, message: "Access is denied." }`. Rust also rewrites very
+// long paths into the `\\?\` form; this reader passes the path as it is.
+
+constexpr char kSeparators[] = "/\\";
+constexpr char kSeparator = '\\';
+
+Result<std::string> read_bytes(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
+  }
+  std::wstring wide;
+  if (!path.empty()) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                           static_cast<int>(path.size()), nullptr, 0);
+    if (length == 0) return fail(os_error_debug(static_cast<int>(GetLastError())));
+    wide.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                        &wide[0], length);
+  }
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
+
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) break;  // the writer of a pipe went away: end of input
+      CloseHandle(file);
+      return fail(os_error_debug(static_cast<int>(code)));
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  CloseHandle(file);
+  return content;
+}
+
+#else
+
+// Unix: fopen and fread set errno as the underlying open and read calls do,
+// which is what Rust reports. Opening a directory succeeds there and the
+// first read fails with EISDIR, as it does for Rust.
+
+constexpr char kSeparators[] = "/";
+constexpr char kSeparator = '/';
+
+Result<std::string> read_bytes(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return fail(os_error_debug(errno != 0 ? errno : EIO));
+
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    content.append(buffer, got);
+    if (got == sizeof buffer) continue;
+    if (std::ferror(file) == 0) break;  // end of file
+    const int code = errno != 0 ? errno : EIO;
+    if (code == EINTR) {  // interrupted by a signal: Rust retries, so do we
+      std::clearerr(file);
+      continue;
+    }
+    std::fclose(file);
+    return fail(os_error_debug(code));
+  }
+  std::fclose(file);
+  return content;
+}
+
+#endif
+
+/// `directory` joined with a file name as Rust's Path::join does it: no
+/// separator after an empty directory or one that already ends in one (nor,
+/// on Windows, after a bare drive such as `C:`).
+std::string join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  bool separator =
+      !path.empty() && std::string_view(kSeparators).find(path.back()) == std::string_view::npos;
+#ifdef _WIN32
+  if (path.size() == 2 && path[1] == ':') separator = false;
+#endif
+  if (separator) path += kSeparator;
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+std::string invalid_utf8_rendering() {
+  return simple_error_debug("InvalidData", "stream did not contain valid UTF-8");
+}
+
+Result<std::string> read_text_file(const std::string& path) {
+  Result<std::string> bytes = read_bytes(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(bytes.value())) return fail(invalid_utf8_rendering());
+  return bytes;
+}
+
+Result<std::string> read_manifest(const std::string& directory) {
+  Result<std::string> manifest = read_text_file(join(directory, "Cargo.toml"));
+  if (!manifest) return fail("Can't open Cargo.toml: " + manifest.error());
+  if (has_doc_comments(manifest.value())) return manifest;
+
+  // A published crate's Cargo.toml is rewritten by cargo without comments;
+  // the author's original is kept beside it as Cargo.toml.orig.
+  Result<std::string> original = read_text_file(join(directory, "Cargo.toml.orig"));
+  if (original && has_doc_comments(original.value())) return original;
+  return manifest;
+}
+
+}  // namespace quillmark

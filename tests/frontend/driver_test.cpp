@@ -1,0 +1,149 @@
+// The macro from end to end on the stand-in host: arguments, environment,
+// manifest, and the tokens it expands to.
+#include "driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "literal.hpp"
+#include "temp_dir.hpp"
+#include "testing/stand_in_host.hpp"
+
+namespace quillmark {
+namespace {
+
+using stand_in::StandInHost;
+using test::TempDir;
+
+const std::string kWorkedExample = QUILLMARK_FRONTEND_FIXTURES "/worked-example";
+
+constexpr const char* kWorkedExampleMarkdown =
+    " Intro text\n"
+    "* **`std`** *(enabled by default)* \xE2\x80\x94  Standard library support\n"
+    "* **`alloc`** *(enabled by default)* \xE2\x80\x94  Allocation\n"
+    "\n"
+    " ### Extras\n"
+    "* **`fast`** \xE2\x80\x94  Fast mode\n"
+    " \n"
+    "   (unstable)\n"
+    "* **`serde`** \xE2\x80\x94  Serde support\n"
+    "\n"
+    " Trailer\n";
+
+Environment manifest_dir(std::optional<std::string> value) {
+  return [value](std::string_view name) -> std::optional<std::string> {
+    if (name != "CARGO_MANIFEST_DIR") return std::nullopt;
+    return value;
+  };
+}
+
+/// The value of the one string literal an expansion holds.
+std::string documentation(StandInHost& host, const Expansion& expansion) {
+  EXPECT_EQ(expansion.kind, Expansion::Kind::Expanded) << expansion.message;
+  const auto trees = host.trees(expansion.tokens);
+  EXPECT_EQ(trees.size(), 1u);
+  if (trees.size() != 1 || host.kind(trees[0]) != host::TokenKind::Literal)
+    return "<not a literal>";
+  EXPECT_EQ(host.anchor(expansion.tokens), "call site");
+  return decode_string_literal(host.literal_text(trees[0])).value_or("<not a string literal>");
+}
+
+TEST(Quillmark, ExpandsToTheMarkdownOfTheManifest) {
+  StandInHost host;
+  const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(kWorkedExample));
+  EXPECT_EQ(documentation(host, expansion), kWorkedExampleMarkdown);
+}
+
+TEST(Quillmark, PassesTheLabelToTheGenerator) {
+  TempDir dir;
+  dir.write("Cargo.toml", "[features]\n## Fast mode\nfast = []\n");
+  StandInHost host;
+  const Expansion expansion =
+      quillmark(host, host.tokens(R"(feature_label = r#"<span id="{feature}">{feature}</span>"#)"),
+                manifest_dir(dir.path()));
+  EXPECT_EQ(documentation(host, expansion),
+            "* <span id=\"fast\">fast</span> \xE2\x80\x94  Fast mode\n");
+}
+
+TEST(Quillmark, DocumentsTheOriginalManifestOfAPublishedCrate) {
+  TempDir dir;
+  dir.write("Cargo.toml", "[features]\nfast = []\n");
+  dir.write("Cargo.toml.orig", "[features]\n## Fast mode\nfast = []\n");
+  StandInHost host;
+  const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(dir.path()));
+  EXPECT_EQ(documentation(host, expansion), "* **`fast`** \xE2\x80\x94  Fast mode\n");
+}
+
+TEST(Quillmark, ReportsMalformedArgumentsBeforeLookingForTheManifest) {
+  StandInHost host;
+  const Expansion expansion =
+      quillmark(host, host.tokens(R"(feature_label: "{feature}")"), manifest_dir(std::nullopt));
+  ASSERT_EQ(expansion.kind, Expansion::Kind::Failed);
+  EXPECT_EQ(host.render(expansion.tokens), R"(compile_error!{"expected `=`"})");
+  EXPECT_EQ(host.anchor(expansion.tokens), "             ^");
+}
+
+TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
+  const struct {
+    std::optional<std::string> value;
+    const char* message;
+  } cases[] = {
+      {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
+#ifndef _WIN32
+      {std::string("/crates/caf\xE9"),
+       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("/crates/caf\xE9"))"},
+#endif
+  };
+  for (const auto& c : cases) {
+    StandInHost host;
+    const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(c.value));
+    EXPECT_EQ(expansion.kind, Expansion::Kind::Abandoned);
+    EXPECT_EQ(expansion.message, c.message);
+  }
+}
+
+TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
+  const struct {
+    const char* name;
+    const char* toml;  ///< nullptr: no Cargo.toml
+    const char* error;
+  } cases[] = {
+      {"missing manifest", nullptr,
+       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"})"},
+      {"manifest not UTF-8", "## caf\xE9\nx = []\n",
+       R"(::core::compile_error!{"Can\'t open Cargo.toml: Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"})"},
+      {"generator failure", "[package]\n## x\nname = \"demo\"\n",
+       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"x\""})"},
+      {"message with a line feed and non-ASCII text",
+       "[package]\n## \xE2\x80\x9C"
+       "caf\xC3\xA9\xE2\x80\x9D\n## second\nname = \"demo\"\n",
+       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"\u{201c}caf\u{e9}\u{201d}\n  second\""})"},
+      {"nothing documented", "[package]\nname = \"demo\"\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.toml != nullptr) dir.write("Cargo.toml", c.toml);
+    StandInHost host;
+    const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(dir.path()));
+    if (c.error == nullptr) {
+      EXPECT_EQ(documentation(host, expansion), "*No documented features in Cargo.toml*");
+      continue;
+    }
+    ASSERT_EQ(expansion.kind, Expansion::Kind::Failed) << c.name;
+    EXPECT_EQ(host.render(expansion.tokens), c.error) << c.name;
+    EXPECT_EQ(host.anchor(expansion.tokens), "call site") << c.name;
+  }
+}
+
+TEST(Quillmark, RegisteredEntryReadsTheProcessEnvironment) {
+  // ctest runs this with CARGO_MANIFEST_DIR naming the worked example.
+  const std::optional<std::string> directory = process_environment()("CARGO_MANIFEST_DIR");
+  if (directory != kWorkedExample) GTEST_SKIP() << "CARGO_MANIFEST_DIR is not the fixture crate";
+  StandInHost host;
+  EXPECT_EQ(documentation(host, quillmark(host, host.tokens(""))), kWorkedExampleMarkdown);
+}
+
+}  // namespace
+}  // namespace quillmark
