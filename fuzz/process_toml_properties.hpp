@@ -7,7 +7,7 @@
 
 #include "property.hpp"
 #include "quillmark/engine.hpp"
-#include "utf8.hpp"
+#include "strict_utf8.hpp"
 
 namespace quillmark::fuzz {
 

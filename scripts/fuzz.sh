@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (the `fuzz` preset: clang, ASan + UBSan) and runs
 # each one for SECONDS seconds on a corpus kept under build/fuzz/corpus/,
 # seeded afresh on every run from the repository's manifests (tests/fixtures,
-# examples) and the small seeds in fuzz/seeds/. Exits non-zero when any target
+# examples) and the small seeds in fuzz/seeds/. The targets: fuzz/*.cpp. Exits non-zero when any target
 # reports a finding; the inputs that triggered it are left in
 # build/fuzz/findings/TARGET/ and the full output in build/fuzz/logs/TARGET.log.
 #
@@ -26,6 +26,10 @@ targets=(
   "fuzz_process_toml|manifests|manifest|8192"
   "fuzz_process_toml_label|labelled-manifests|manifest|8192"
   "fuzz_has_doc_comments|manifests|manifest|8192"
+  "fuzz_string_literal|string_literal|arguments|4096"
+  "fuzz_parse_args|parse_args|arguments|4096"
+  "fuzz_error|messages+manifests|arguments|4096"
+  "fuzz_host_string_literal|messages+manifests|arguments|4096"
 )
 
 # clang, its sanitizer and libFuzzer runtimes, and the build tools.
@@ -59,32 +63,37 @@ manifests() {
   find tests/fixtures examples -type f \( -name '*.toml' -o -name '*.toml.orig' \) 2>/dev/null | sort
 }
 
-# seed DIR KIND: fills DIR with the seed inputs of one kind.
+# seed DIR KIND[+KIND...]: fills DIR with the seed inputs of those kinds:
+# `manifests`, `labelled-manifests` (a label line, then a manifest), or the
+# name of a directory under fuzz/seeds/.
 seed() {
-  local dir=$1 kind=$2 file i=0
+  local dir=$1 kinds=$2 kind file i
   rm -rf "$dir"
   mkdir -p "$dir"
-  case $kind in
-    manifests)
-      manifests | while read -r file; do
-        i=$((i + 1))
-        cp "$file" "$dir/manifest-$i"
-      done
-      ;;
-    labelled-manifests)
-      # First line: the label; the rest: the manifest.
-      local labels=('{feature}' '<b>{feature}</b> ({feature})' '`{feature}` —' '{feature}{feature}'
-        "« {feature} »"$'\t\\')
-      manifests | while read -r file; do
-        printf '%s\n' "${labels[i % ${#labels[@]}]}" >"$dir/manifest-$i"
-        cat "$file" >>"$dir/manifest-$i"
-        i=$((i + 1))
-      done
-      ;;
-    *)
-      cp fuzz/seeds/"$kind"/* "$dir"/
-      ;;
-  esac
+  local labels=('{feature}' '<b>{feature}</b> ({feature})' '`{feature}` —' '{feature}{feature}'
+    "« {feature} »"$'\t\\')
+  IFS='+' read -ra kinds <<<"$kinds"
+  for kind in "${kinds[@]}"; do
+    i=0
+    case $kind in
+      manifests)
+        manifests | while read -r file; do
+          cp "$file" "$dir/manifest-$i"
+          i=$((i + 1))
+        done
+        ;;
+      labelled-manifests)
+        manifests | while read -r file; do
+          printf '%s\n' "${labels[i % ${#labels[@]}]}" >"$dir/labelled-$i"
+          cat "$file" >>"$dir/labelled-$i"
+          i=$((i + 1))
+        done
+        ;;
+      *)
+        cp fuzz/seeds/"$kind"/* "$dir"/
+        ;;
+    esac
+  done
 }
 
 # run TARGET SEEDS DICTIONARY MAX_LEN: one bounded libFuzzer run; the outcome
