@@ -153,3 +153,31 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
         );
     }
 }
+
+/// The example in the crate documentation (frontend/rustc/lib.rs) is what
+/// the macro makes of its manifest.
+#[test]
+fn crate_documentation_example_holds() {
+    let source = fs::read_to_string(concat!(
+        env!("CARGO_MANIFEST_DIR"),
+        "/frontend/rustc/lib.rs"
+    ))
+    .unwrap();
+    let docs: Vec<&str> = source
+        .lines()
+        .filter_map(|line| line.strip_prefix("//!"))
+        .map(|line| line.strip_prefix(' ').unwrap_or(line))
+        .collect();
+    let block = |fence: &str| -> String {
+        let start = docs.iter().position(|l| *l == fence).expect(fence) + 1;
+        let len = docs[start..].iter().position(|l| *l == "```").unwrap();
+        docs[start..start + len]
+            .iter()
+            .map(|l| format!("{}\n", l))
+            .collect()
+    };
+    let dir = support::scratch("crate-docs");
+    fs::write(dir.join("Cargo.toml"), block("```toml")).unwrap();
+    let outcome = expand("crate-docs", ManifestDir::Path(&dir), "");
+    assert_eq!(outcome.text(), block("```text"));
+}

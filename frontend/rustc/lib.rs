@@ -31,7 +31,6 @@
 //!
 //! ```text
 //!  ### Platform
-//!
 //! * **`std`** *(enabled by default)* —  Use the standard library.
 //! * **`alloc`** *(enabled by default)* —  Collections that need an allocator.
 //! * **`serde`** —  Serialize the public types.
