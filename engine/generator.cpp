@@ -21,10 +21,8 @@ void dependents(const FeatureMap& map, std::string_view name, NameSet& collected
     if (!collected.insert(current).second) continue;
     const auto found = map.find(current);
     if (found == map.end()) continue;
-    // Reversed, so that the entries are taken in list order.
-    for (auto entry = found->second.rbegin(); entry != found->second.rend(); ++entry) {
-      if (collected.count(*entry) == 0) pending.push_back(*entry);
-    }
+    // The order of the walk does not matter: only the set it leaves does.
+    for (const std::string& entry : found->second) pending.push_back(entry);
   }
 }
 
@@ -158,7 +156,7 @@ class Walk {
   /// Appends a feature that takes over the pending texts.
   void document(std::string_view name) {
     features_.push_back(
-        FeatureEntry{name, std::exchange(top_text_, std::string()), std::exchange(comment_, {})});
+        FeatureEntry{name, std::exchange(top_text_, {}), std::exchange(comment_, {})});
   }
 
   std::string_view table_;  // the current table, a view into the manifest
@@ -175,9 +173,11 @@ class Label {
  public:
   explicit Label(std::string_view text) {
     static constexpr std::string_view kPlaceholder = "{feature}";
-    for (std::size_t at; (at = text.find(kPlaceholder)) != std::string_view::npos;) {
+    std::size_t at = text.find(kPlaceholder);
+    while (at != std::string_view::npos) {
       parts_.push_back(text.substr(0, at));
       text.remove_prefix(at + kPlaceholder.size());
+      at = text.find(kPlaceholder);
     }
     parts_.push_back(text);
     for (const std::string_view part : parts_) fixed_size_ += part.size();
@@ -212,25 +212,33 @@ std::optional<std::string_view> description(const FeatureEntry& feature) {
 
 std::string render(const std::vector<FeatureEntry>& features, const NameSet& enabled,
                    std::string_view trailer, const Label& label) {
-  const auto size_of = [&](const FeatureEntry& feature) {
-    std::size_t size = feature.top_text.size() + 2 + label.size_for(feature.name) + 1;
-    if (enabled.count(feature.name) != 0) size += kEnabledMarker.size();
-    if (const auto text = description(feature)) size += kDash.size() + text->size();
-    return size;
+  struct Bullet {
+    bool enabled;
+    std::optional<std::string_view> description;
   };
+  std::vector<Bullet> bullets;
+  bullets.reserve(features.size());
   std::size_t total = trailer.size();
-  for (const FeatureEntry& feature : features) total += size_of(feature);
+  for (const FeatureEntry& feature : features) {
+    const Bullet bullet{enabled.count(feature.name) != 0, description(feature)};
+    total += feature.top_text.size() + 2 + label.size_for(feature.name) + 1;
+    if (bullet.enabled) total += kEnabledMarker.size();
+    if (bullet.description) total += kDash.size() + bullet.description->size();
+    bullets.push_back(bullet);
+  }
 
   std::string out;
   out.reserve(total);
-  for (const FeatureEntry& feature : features) {
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const FeatureEntry& feature = features[i];
+    const Bullet& bullet = bullets[i];
     out.append(feature.top_text);
     out.append("* ");
     label.append_to(out, feature.name);
-    if (enabled.count(feature.name) != 0) out.append(kEnabledMarker);
-    if (const auto text = description(feature)) {
+    if (bullet.enabled) out.append(kEnabledMarker);
+    if (bullet.description) {
       out.append(kDash);
-      out.append(*text);
+      out.append(*bullet.description);
     }
     out += '\n';
   }
@@ -254,6 +262,7 @@ Result<std::string> process_toml(std::string_view manifest, const Args& args) {
   // The closure of the default set: one walk from all its names, sharing one
   // visited set, so the whole closure costs one pass over the feature map.
   NameSet enabled;
+  enabled.reserve(walk.feature_map().size() + walk.defaults().size());
   for (const std::string& name : walk.defaults()) dependents(walk.feature_map(), name, enabled);
 
   const Label label(args.feature_label ? std::string_view(*args.feature_label)

@@ -1,6 +1,8 @@
 #include "values.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace quillmark::engine {
 namespace {
