@@ -80,6 +80,7 @@ TEST(Corpus, HandCheckedOutcomes) {
   for (const auto& entry : fs::directory_iterator(kFixtures / "corpus-expected")) {
     const fs::path& expected_file = entry.path();
     const bool is_error = expected_file.extension() == ".err";
+    if (!is_error && expected_file.extension() != ".md") continue;
     SCOPED_TRACE(expected_file.filename().string());
     const auto manifest = read_file(kFixtures / "corpus" / expected_file.stem());
     const auto expected = read_file(expected_file);
