@@ -3,8 +3,9 @@
 #
 # Writes .cargo/config.toml at the repository root (not committed) with a source
 # replacement; cargo reads it from every folder below the root, including the
-# nested builds of trybuild under target/. Leaves an existing file alone, so it
-# can run any number of times. Installs the Debian crate packages the build and
+# nested builds of trybuild under target/ (a CARGO_TARGET_DIR outside the
+# repository does not see it). Leaves an existing file alone, so it can run any
+# number of times. Installs the Debian crate packages the build and
 # the tests need when they are missing (as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,9 +36,10 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-if [ ${#missing[@]} -gt 0 ] && command -v apt-get >/dev/null 2>&1; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ ${#missing[@]} -gt 0 ] && command -v apt-get >/dev/null 2>&1 &&
+  { [ ${#sudo[@]} -eq 0 ] || command -v sudo >/dev/null 2>&1; }; then
   echo "offline-registry: installing ${missing[*]}" >&2
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \

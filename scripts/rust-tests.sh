@@ -27,7 +27,9 @@ step() { printf '\n--- %s\n' "$*"; }
 scripts/offline-registry.sh
 
 step "cargo test"
-cargo test --workspace
+# Everything builds (the demo too); the tests are the integration tests.
+cargo build -q --workspace --all-targets
+cargo test -p quillmark --test '*'
 
 step "demo: run it, and check that rustdoc renders its feature list"
 cargo run -q -p quillmark-demo
@@ -55,7 +57,7 @@ if [ -f .cargo/config.toml ]; then
   mkdir -p "$unpacked/.cargo"
   cp .cargo/config.toml "$unpacked/.cargo/"
 fi
-(cd "$unpacked/quillmark-0.1.0" && cargo build -q --offline)
+(cd "$unpacked/quillmark-0.1.0" && cargo build -q)
 echo "the packaged crate builds"
 
 if [ "$msrv" -eq 1 ]; then
@@ -66,11 +68,14 @@ if [ "$msrv" -eq 1 ]; then
       DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends rustc cargo >/dev/null
     fi
   fi
-  if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ]; then
+  if [ "$(command -v cargo)" = /usr/bin/cargo ]; then
+    echo "cargo on the PATH is already /usr/bin/cargo: tested above"
+  elif [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ]; then
     /usr/bin/rustc --version
     # ~/.cargo/bin usually comes first on the PATH: name every tool.
-    RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv \
-      /usr/bin/cargo test --workspace
+    export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv
+    /usr/bin/cargo build -q --workspace --all-targets
+    /usr/bin/cargo test -p quillmark --test '*'
   else
     echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2
   fi

@@ -4,10 +4,13 @@
 //! The sources are every `.cpp` directly inside `engine/`, `frontend/` and
 //! `frontend/rustc/`: this listing is the one place that names them (the
 //! stand-in host in `frontend/testing/` is for the C++ unit tests and stays
-//! out). They are compiled as one translation unit that includes them all,
-//! which builds several times faster than one compiler run per file, since
-//! `cc` runs the compiler serially and most of each run goes to the standard
-//! headers every file shares.
+//! out). They are compiled as one translation unit that includes them all:
+//! `cc` runs the compiler once per file, one after the other, and most of each
+//! run goes to the standard headers that every file shares, so the single
+//! unit builds about four times faster at -O0 (1.6 s against 6.4 s for 15
+//! files with g++ 12) and twice as fast at -O3. The price: two files may not
+//! define internal helpers of the same name in the same namespace (anonymous
+//! namespaces included), or this build fails where the CMake one does not.
 //!
 //! Platforms:
 //! - Linux and other GNU-like targets: `cc` links libstdc++.
