@@ -11,7 +11,9 @@ namespace {
 constexpr std::string_view kLabelOption = "--feature-label";
 constexpr std::string_view kPlaceholder = "{feature}";
 
-ParsedCommandLine usage_error(std::string what) { return {std::nullopt, std::move(what)}; }
+ParsedCommandLine usage_error(std::string what) {
+  return {std::nullopt, std::move(what)};
+}
 
 }  // namespace
 

@@ -17,8 +17,9 @@ struct Failure {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Failure failure)                                                // NOLINT: implicit by design
+  Result(T value)
+      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(Failure failure)                                    // NOLINT: implicit by design
       : state_(std::in_place_index<1>, std::move(failure)) {}
 
   bool ok() const noexcept { return state_.index() == 0; }
@@ -36,6 +37,8 @@ class [[nodiscard]] Result {
 };
 
 /// Shorthand for building the failure half.
-inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure fail(std::string message) {
+  return Failure{std::move(message)};
+}
 
 }  // namespace quillmark
