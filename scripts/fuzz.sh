@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the `fuzz` preset: clang, ASan + UBSan) and runs
-# each one for SECONDS seconds on a corpus kept under build/fuzz/corpus/,
-# seeded afresh on every run from the repository's manifests (tests/fixtures,
-# examples) and the small seeds in fuzz/seeds/. The targets: fuzz/*.cpp. Exits non-zero when any target
-# reports a finding; the inputs that triggered it are left in
-# build/fuzz/findings/TARGET/ and the full output in build/fuzz/logs/TARGET.log.
+# Builds the libFuzzer targets (fuzz/*.cpp, the `fuzz` preset: clang, ASan +
+# UBSan) and runs each one for SECONDS seconds on a corpus kept under
+# build/fuzz/corpus/, seeded afresh on every run from the repository's
+# manifests (tests/fixtures, examples) and the small seeds in fuzz/seeds/.
+# Exits non-zero when any target reports a finding; the inputs that triggered
+# it are left in build/fuzz/findings/TARGET/ and the full output in
+# build/fuzz/logs/TARGET.log.
 #
 #   scripts/fuzz.sh SECONDS [TARGET...]
 #
