@@ -7,7 +7,8 @@
 // process_toml, and a full parse with toml++. Beside FILE.toml may stand
 // FILE.expect (bullet counts the Markdown must show) and FILE.label (the
 // feature label to use). The CLI's Markdown must equal process_toml's byte for
-// byte. Exits non-zero when any check fails; missed targets only print.
+// byte (FILE.cli.md holds it when it does not). Exits non-zero when any check
+// fails; missed targets only print.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -199,8 +200,15 @@ void check_markdown(const std::string& md, Case& c) {
                          std::to_string(*c.expect_enabled));
   }
   if (c.cli_ok) {
-    const auto cli_md = read_file(c.base + ".cli.md");
-    if (!cli_md || *cli_md != md) c.problems.push_back("CLI output differs from process_toml's");
+    // Kept for a look when it differs; the manifests alone are large enough.
+    const std::string cli_path = c.base + ".cli.md";
+    const auto cli_md = read_file(cli_path);
+    if (!cli_md || *cli_md != md) {
+      c.problems.push_back("CLI output differs from process_toml's: see " + cli_path);
+    } else {
+      std::remove(cli_path.c_str());
+      std::remove((c.base + ".cli.err").c_str());
+    }
   }
 }
 
