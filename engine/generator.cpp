@@ -1,31 +1,24 @@
-#include "generator.hpp"
+// The feature documentation generator: one walk over the manifest lines
+// gathers the documented features, their texts and the feature map; then the
+// default closure and the Markdown list.
 
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "doc_comments.hpp"
+#include "feature_map.hpp"
 #include "lines.hpp"
+#include "markdown.hpp"
+#include "name_index.hpp"
+#include "quillmark/engine.hpp"
 #include "values.hpp"
 
 namespace quillmark {
 namespace engine {
-
-void dependents(const FeatureMap& map, std::string_view name, NameSet& collected) {
-  // An explicit worklist: a chain of features as long as the manifest allows
-  // must not become a call stack as deep.
-  std::vector<std::string_view> pending{name};
-  while (!pending.empty()) {
-    const std::string_view current = pending.back();
-    pending.pop_back();
-    if (!collected.insert(current).second) continue;
-    const auto found = map.find(current);
-    if (found == map.end()) continue;
-    // The order of the walk does not matter: only the set it leaves does.
-    for (const std::string& entry : found->second) pending.push_back(entry);
-  }
-}
-
 namespace {
 
 using Outcome = std::optional<Failure>;  // nothing: go on with the next line
@@ -37,19 +30,6 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   text.reserve(size);
   for (const std::string_view part : parts) text.append(part);
   return text;
-}
-
-void move_append(std::vector<std::string>& to, std::vector<std::string>& from) {
-  if (to.empty()) {
-    to = std::move(from);
-  } else {
-    for (auto& text : from) to.push_back(std::move(text));
-  }
-}
-
-/// True for the rest of a `##` or `#!` line that makes it a doc comment.
-bool is_doc_rest(std::string_view rest) {
-  return rest.empty() || rest.front() == ' ';
 }
 
 /// `text` without the `"` characters at either end.
@@ -71,42 +51,34 @@ bool declares_optional(std::string_view value) {
 /// The working state of one walk over the manifest lines.
 class Walk {
  public:
+  explicit Walk(std::string_view manifest) : map_(manifest) {}
+
   /// Handles one line; `lines` is the cursor it came from, for values that
   /// continue over further lines.
   Outcome take(std::string_view line, ManifestLines& lines) {
-    if (starts_with(line, "#!")) return top_text_line(line.substr(2));
-    if (starts_with(line, "##")) {
-      comment_line(line.substr(2));
-      return std::nullopt;
+    if (line.front() == '#' && line.size() >= 2) {
+      if (line[1] == '!') return top_text_line(line.substr(2));
+      if (line[1] == '#') {
+        if (is_doc_rest(line.substr(2))) comment_.add(line);
+        return std::nullopt;
+      }
     }
-    if (starts_with(line, "[")) return table_header(line);
+    if (line.front() == '[') return table_header(line);
     const std::size_t equals = line.find('=');
     if (equals != std::string_view::npos) return key_value(line, equals, lines);
     return std::nullopt;
   }
 
   bool comment_pending() const { return !comment_.empty(); }
-  const std::vector<FeatureEntry>& features() const { return features_; }
-  const std::string& top_text() const { return top_text_; }
+  const DocumentedFeatures& documented() const { return documented_; }
   const FeatureMap& feature_map() const { return map_; }
-  const std::vector<std::string>& defaults() const { return defaults_; }
 
  private:
   Outcome top_text_line(std::string_view rest) {
     if (!is_doc_rest(rest)) return std::nullopt;
-    if (!comment_.empty()) return fail("Cannot mix ## and #! comments between features.");
-    // Free text after a bullet starts with an empty line.
-    if (top_text_.empty() && !features_.empty()) top_text_ = "\n";
-    top_text_.append(rest);
-    top_text_ += '\n';
+    if (comment_pending()) return fail("Cannot mix ## and #! comments between features.");
+    documented_.top_lines.push_back(rest);
     return std::nullopt;
-  }
-
-  void comment_line(std::string_view rest) {
-    if (!is_doc_rest(rest)) return;
-    comment_ += ' ';
-    comment_.append(rest);
-    comment_ += '\n';
   }
 
   Outcome table_header(std::string_view line) {
@@ -115,159 +87,100 @@ class Walk {
       return fail(concat({"Parse error while parsing line: ", line}));
     }
     table_ = trim(line.substr(1, close - 1));
-    if (comment_.empty()) return std::nullopt;
+    in_features_ = table_ == "features";
+    if (!comment_pending()) return std::nullopt;
     // A documented header names a dependency given as a table of its own.
     const std::size_t dot = table_.rfind('.');
     if (dot == std::string_view::npos || !ends_with(trim(table_.substr(0, dot)), "dependencies")) {
       return fail(concat({"Not a feature: `", line, "`"}));
     }
-    document(trim(table_.substr(dot + 1)));
+    document(add_name(trim(table_.substr(dot + 1))));
     return std::nullopt;
   }
 
   Outcome key_value(std::string_view line, std::size_t equals, ManifestLines& lines) {
     const std::string_view key = strip_double_quotes(trim(line.substr(0, equals)));
-    auto value = get_balanced(line.substr(equals + 1), lines);
+    const ValueSource source{line.substr(equals + 1), lines.offset()};
+    const auto value = get_balanced(source.first, lines, joined_);
     if (!value) {
       return fail(concat({"Parse error while parsing value ", key, ": ", value.error()}));
     }
-    if (table_ == "features") {
-      auto entries = parse_feature_deps(value.value(), key);
-      if (!entries) return fail(std::move(entries).error());
+    std::optional<std::size_t> key_place;
+    if (in_features_) {
+      if (const auto entries = parse_feature_deps(value.value(), key); !entries) {
+        return fail(entries.error());
+      }
       if (key == "default") {
-        move_append(defaults_, entries.value());
-      } else if (!entries.value().empty()) {
-        move_append(map_[key], entries.value());
+        map_.add_default(source);
+      } else {
+        key_place = add_name(key);
+        map_.add(*key_place, source);
       }
     }
-    if (comment_.empty()) return std::nullopt;
+    if (!comment_pending()) return std::nullopt;
     if (ends_with(table_, "dependencies")) {
       if (!declares_optional(value.value())) {
         return fail(concat({"Dependency ", key, " is not an optional dependency"}));
       }
-    } else if (table_ != "features") {
-      return fail(
-          concat({"Comment cannot be associated with a feature: \"", trim(comment_), "\""}));
+    } else if (!in_features_) {
+      const std::string comment = description_text(comment_.described());
+      return fail(concat({"Comment cannot be associated with a feature: \"", trim(comment), "\""}));
     }
-    document(key);
+    document(key_place ? *key_place : add_name(key));
     return std::nullopt;
   }
 
-  /// Appends a feature that takes over the pending texts.
-  void document(std::string_view name) {
-    features_.push_back(
-        FeatureEntry{name, std::exchange(top_text_, {}), std::exchange(comment_, {})});
+  /// Adds a name to the list of names; gives its place there.
+  std::size_t add_name(std::string_view name) {
+    documented_.names.push_back(name);
+    return documented_.names.size() - 1;
   }
 
-  std::string_view table_;  // the current table, a view into the manifest
-  std::string top_text_;    // pending `#!` text
-  std::string comment_;     // pending `##` text
-  std::vector<FeatureEntry> features_;
-  std::vector<std::string> defaults_;  // the names the `default` feature lists
+  /// Appends a feature, the name at place `name`, that takes over the pending
+  /// texts.
+  void document(std::size_t name) {
+    const std::string_view described = comment_.described();
+    documented_.features.push_back(FeatureEntry{name, documented_.top_lines.size(), described});
+    if (!described.empty()) {
+      documented_.description_size += kDescriptionDash.size() + comment_.described_size();
+    }
+    comment_.clear();
+  }
+
+  std::string_view table_;    // the current table, a view into the manifest
+  bool in_features_ = false;  // whether it is exactly `features`
+  PendingComment comment_;
+  DocumentedFeatures documented_;
   FeatureMap map_;
+  std::string joined_;  // the last value read from several lines
 };
-
-/// The feature label split at each "{feature}", so that a label is expanded
-/// in time proportional to the text it produces.
-class Label {
- public:
-  explicit Label(std::string_view text) {
-    static constexpr std::string_view kPlaceholder = "{feature}";
-    std::size_t at = text.find(kPlaceholder);
-    while (at != std::string_view::npos) {
-      parts_.push_back(text.substr(0, at));
-      text.remove_prefix(at + kPlaceholder.size());
-      at = text.find(kPlaceholder);
-    }
-    parts_.push_back(text);
-    for (const std::string_view part : parts_) fixed_size_ += part.size();
-  }
-
-  std::size_t size_for(std::string_view name) const {
-    return fixed_size_ + (parts_.size() - 1) * name.size();
-  }
-
-  void append_to(std::string& out, std::string_view name) const {
-    out.append(parts_.front());
-    for (std::size_t i = 1; i < parts_.size(); ++i) {
-      out.append(name);
-      out.append(parts_[i]);
-    }
-  }
-
- private:
-  std::vector<std::string_view> parts_;
-  std::size_t fixed_size_ = 0;
-};
-
-constexpr std::string_view kEnabledMarker = " *(enabled by default)*";
-constexpr std::string_view kDash = " \xE2\x80\x94";  // a space and U+2014 EM DASH
-
-/// The comment as shown after the dash, or nothing for a blank comment.
-std::optional<std::string_view> description(const FeatureEntry& feature) {
-  const std::string_view text = trim_end(feature.comment);
-  if (trim_start(text).empty()) return std::nullopt;
-  return text;
-}
-
-std::string render(const std::vector<FeatureEntry>& features, const NameSet& enabled,
-                   std::string_view trailer, const Label& label) {
-  struct Bullet {
-    bool enabled;
-    std::optional<std::string_view> description;
-  };
-  std::vector<Bullet> bullets;
-  bullets.reserve(features.size());
-  std::size_t total = trailer.size();
-  for (const FeatureEntry& feature : features) {
-    const Bullet bullet{enabled.count(feature.name) != 0, description(feature)};
-    total += feature.top_text.size() + 2 + label.size_for(feature.name) + 1;
-    if (bullet.enabled) total += kEnabledMarker.size();
-    if (bullet.description) total += kDash.size() + bullet.description->size();
-    bullets.push_back(bullet);
-  }
-
-  std::string out;
-  out.reserve(total);
-  for (std::size_t i = 0; i < features.size(); ++i) {
-    const FeatureEntry& feature = features[i];
-    const Bullet& bullet = bullets[i];
-    out.append(feature.top_text);
-    out.append("* ");
-    label.append_to(out, feature.name);
-    if (bullet.enabled) out.append(kEnabledMarker);
-    if (bullet.description) {
-      out.append(kDash);
-      out.append(*bullet.description);
-    }
-    out += '\n';
-  }
-  out.append(trailer);
-  return out;
-}
 
 }  // namespace
 }  // namespace engine
 
 Result<std::string> process_toml(std::string_view manifest, const Args& args) {
   using namespace engine;
-  Walk walk;
+  Walk walk(manifest);
   ManifestLines lines(manifest);
   while (const auto line = lines.next()) {
     if (auto failure = walk.take(*line, lines)) return std::move(*failure);
   }
   if (walk.comment_pending()) return fail("Found comment not associated with a feature");
-  if (walk.features().empty()) return std::string("*No documented features in Cargo.toml*");
-
-  // The closure of the default set: one walk from all its names, sharing one
-  // visited set, so the whole closure costs one pass over the feature map.
-  NameSet enabled;
-  enabled.reserve(walk.feature_map().size() + walk.defaults().size());
-  for (const std::string& name : walk.defaults()) dependents(walk.feature_map(), name, enabled);
-
-  const Label label(args.feature_label ? std::string_view(*args.feature_label)
-                                       : std::string_view("**`{feature}`**"));
-  return render(walk.features(), enabled, walk.top_text(), label);
+  if (walk.documented().features.empty()) {
+    return std::string("*No documented features in Cargo.toml*");
+  }
+  const DocumentedFeatures& documented = walk.documented();
+  const NameIndex index(documented.names);
+  const std::vector<bool> reached =
+      walk.feature_map().default_closure(index, documented.names.size());
+  std::vector<bool> enabled;
+  enabled.reserve(documented.features.size());
+  for (const FeatureEntry& feature : documented.features) {
+    enabled.push_back(reached[index.first_place(feature.name)]);
+  }
+  const std::string_view label =
+      args.feature_label ? std::string_view(*args.feature_label) : "**`{feature}`**";
+  return render_markdown(documented, enabled, label);
 }
 
 }  // namespace quillmark

@@ -9,7 +9,7 @@ namespace {
 std::size_t space_at(std::string_view text) {
   if (text.empty()) return 0;
   const auto b0 = static_cast<unsigned char>(text[0]);
-  if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
+  if (b0 < 0x80) return is_ascii_space(text[0]) ? 1 : 0;
   if (text.size() < 2) return 0;
   const auto b1 = static_cast<unsigned char>(text[1]);
   if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) return 2;
@@ -34,7 +34,10 @@ std::size_t space_at(std::string_view text) {
 /// Length of the White_Space character that `text` ends with, or 0. UTF-8 is
 /// self-synchronising, so a tail that spells such a character is one.
 std::size_t space_before_end(std::string_view text) {
-  for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
+  if (text.empty()) return 0;
+  // An ASCII last byte ends no longer sequence: it is the whole answer.
+  if (static_cast<unsigned char>(text.back()) < 0x80) return is_ascii_space(text.back()) ? 1 : 0;
+  for (std::size_t n = 2; n <= 3 && n <= text.size(); ++n) {
     if (space_at(text.substr(text.size() - n)) == n) return n;
   }
   return 0;
@@ -50,34 +53,6 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
   while (const std::size_t n = space_before_end(text)) text.remove_suffix(n);
   return text;
-}
-
-std::string_view trim(std::string_view text) {
-  return trim_end(trim_start(text));
-}
-
-std::optional<std::string_view> TrimmedLines::next() {
-  if (pos_ >= text_.size()) return std::nullopt;
-  const std::size_t end = text_.find('\n', pos_);
-  std::string_view line;
-  if (end == std::string_view::npos) {
-    line = text_.substr(pos_);
-    pos_ = text_.size();
-  } else {
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  return trim(line);
-}
-
-std::optional<std::string_view> ManifestLines::next() {
-  while (const auto line = lines_.next()) {
-    if (line->empty()) continue;
-    if (line->front() == '#' && !starts_with(*line, "##") && !starts_with(*line, "#!")) continue;
-    return line;
-  }
-  return std::nullopt;
 }
 
 }  // namespace quillmark::engine

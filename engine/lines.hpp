@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -16,7 +17,7 @@ std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
 /// `text` without leading and trailing Unicode White_Space characters.
-std::string_view trim(std::string_view text);
+inline std::string_view trim(std::string_view text);
 
 inline bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -35,7 +36,10 @@ class TrimmedLines {
   explicit TrimmedLines(std::string_view text) : text_(text) {}
 
   /// The next line, or nothing once the text is used up.
-  std::optional<std::string_view> next();
+  inline std::optional<std::string_view> next();
+
+  /// Where in the text the next line begins.
+  std::size_t offset() const { return pos_; }
 
  private:
   std::string_view text_;
@@ -50,10 +54,57 @@ class ManifestLines {
   explicit ManifestLines(std::string_view text) : lines_(text) {}
 
   /// The next kept line, or nothing once the text is used up.
-  std::optional<std::string_view> next();
+  inline std::optional<std::string_view> next();
+
+  /// Where in the text the lines not read yet begin: a cursor over the text
+  /// from there gives the same lines as this one.
+  std::size_t offset() const { return lines_.offset(); }
 
  private:
   TrimmedLines lines_;
 };
+
+// Every line goes through these, so they are inline; most lines begin and
+// end in ASCII, and only the others take the general path.
+
+inline bool is_ascii_space(char c) {
+  return (c >= '\t' && c <= '\r') || c == ' ';
+}
+
+inline std::string_view trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_ascii_space(text[begin])) ++begin;
+  if (begin < end && static_cast<unsigned char>(text[begin]) >= 0x80) {
+    return trim_end(trim_start(text.substr(begin)));
+  }
+  while (end > begin && is_ascii_space(text[end - 1])) --end;
+  if (end > begin && static_cast<unsigned char>(text[end - 1]) >= 0x80) {
+    return trim_end(text.substr(begin, end - begin));
+  }
+  return text.substr(begin, end - begin);
+}
+
+inline std::optional<std::string_view> TrimmedLines::next() {
+  if (pos_ >= text_.size()) return std::nullopt;
+  const char* const start = text_.data() + pos_;
+  const std::size_t left = text_.size() - pos_;
+  const auto* const feed = static_cast<const char*>(std::memchr(start, '\n', left));
+  // A carriage return before the line feed is white space, which trim() cuts.
+  const std::size_t length = feed == nullptr ? left : static_cast<std::size_t>(feed - start);
+  pos_ += feed == nullptr ? left : length + 1;
+  return trim(std::string_view(start, length));
+}
+
+inline std::optional<std::string_view> ManifestLines::next() {
+  while (const auto line = lines_.next()) {
+    if (line->empty()) continue;
+    if ((*line)[0] == '#' && (line->size() < 2 || ((*line)[1] != '#' && (*line)[1] != '!'))) {
+      continue;
+    }
+    return line;
+  }
+  return std::nullopt;
+}
 
 }  // namespace quillmark::engine

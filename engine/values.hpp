@@ -2,9 +2,9 @@
 // itself, which may run over several lines, and a feature's list of names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lines.hpp"
 #include "quillmark/result.hpp"
@@ -18,12 +18,32 @@ namespace quillmark::engine {
 /// cuts the rest of its line. The pieces are joined without line feeds.
 /// Fails with "unbalanced source" on a `]` or `}` that closes nothing, or
 /// when the lines run out while something is still open.
-Result<std::string> get_balanced(std::string_view first, ManifestLines& lines);
+///
+/// A value that ends on its first line is a view into `first`. One that goes
+/// on over further lines is joined in `joined`, whose content it replaces, and
+/// is a view of it, valid until `joined` changes.
+Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lines,
+                                      std::string& joined);
 
-/// Reads a feature's value, a bracketed list, into its entries: the pieces
+/// The entries of a feature's value list, read one at a time: the pieces
 /// between commas, trimmed and stripped of surrounding quotes, empty ones
-/// dropped. Fails with "Parse error while parsing dependency {key}" when the
-/// value is no bracketed list.
-Result<std::vector<std::string>> parse_feature_deps(std::string_view value, std::string_view key);
+/// dropped. The views point into the value.
+class FeatureDeps {
+ public:
+  /// `inner` is the text between the list's brackets.
+  explicit FeatureDeps(std::string_view inner) : rest_(inner) {}
+
+  /// The next entry, or nothing once the list is used up.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view rest_;  // the pieces not read yet
+  bool done_ = false;      // the last piece has been read
+};
+
+/// Reads a feature's value, a bracketed list, into its entries. Fails with
+/// "Parse error while parsing dependency {key}" when the value is no
+/// bracketed list.
+Result<FeatureDeps> parse_feature_deps(std::string_view value, std::string_view key);
 
 }  // namespace quillmark::engine

@@ -1,5 +1,3 @@
-#include "generator.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -313,22 +311,6 @@ TEST(ProcessTomlScale, LabelWithManyPlaceholders) {
   const std::string out = markdown(manifest, Args{label});
   EXPECT_EQ(out.size(), kFeatures * (2 + kPlaceholders * 5 + 1));
   EXPECT_EQ(out.substr(0, 12), "* feat|feat|");
-}
-
-TEST(Dependents, CollectsEverythingReachableOnce) {
-  const engine::FeatureMap map = {
-      {"a", {"b", "c"}},
-      {"b", {"d", "a"}},
-      {"c", {"d"}},
-      {"x", {"y"}},
-  };
-  engine::NameSet collected;
-  engine::dependents(map, "a", collected);
-  EXPECT_EQ(collected, (engine::NameSet{"a", "b", "c", "d"}));
-  engine::dependents(map, "unknown", collected);
-  EXPECT_EQ(collected, (engine::NameSet{"a", "b", "c", "d", "unknown"}));
-  engine::dependents(map, "x", collected);
-  EXPECT_EQ(collected.size(), 7u);
 }
 
 }  // namespace

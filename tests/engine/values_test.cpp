@@ -58,7 +58,8 @@ TEST(GetBalanced, CollectsValuesOverLines) {
   for (const BalanceCase& c : cases) {
     SCOPED_TRACE(c.name);
     ManifestLines lines(c.following);
-    const auto result = get_balanced(c.first, lines);
+    std::string joined = "old text";
+    const auto result = get_balanced(c.first, lines, joined);
     if (c.value) {
       ASSERT_TRUE(result.ok()) << result.error();
       EXPECT_EQ(result.value(), *c.value);
@@ -75,9 +76,16 @@ TEST(GetBalanced, DeepNestingIsCountedNotRecursed) {
   const std::size_t depth = 1'000'000;
   const std::string first = std::string(depth, '[') + std::string(depth, ']');
   ManifestLines lines("");
-  const auto result = get_balanced(first, lines);
+  std::string joined;
+  const auto result = get_balanced(first, lines, joined);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.value().size(), 2 * depth);
+}
+
+std::vector<std::string> all_entries(FeatureDeps deps) {
+  std::vector<std::string> entries;
+  while (const auto entry = deps.next()) entries.emplace_back(*entry);
+  return entries;
 }
 
 struct DepsCase {
@@ -118,7 +126,7 @@ TEST(ParseFeatureDeps, ReadsBracketedLists) {
     const auto result = parse_feature_deps(c.value, "foo");
     if (c.entries) {
       ASSERT_TRUE(result.ok()) << result.error();
-      EXPECT_EQ(result.value(), *c.entries);
+      EXPECT_EQ(all_entries(result.value()), *c.entries);
     } else {
       ASSERT_FALSE(result.ok());
       EXPECT_EQ(result.error(), "Parse error while parsing dependency foo");
