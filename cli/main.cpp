@@ -50,11 +50,26 @@ const char* const kHelp =
     "Exit status: 0 on success, 1 when the manifest cannot be read or documented,\n"
     "2 on a usage error.\n";
 
+/// Reserves room in `text` for what is left of `stream` when it can tell its
+/// size, as a file does and a pipe or a terminal does not. False when the
+/// read position could not be put back.
+bool reserve_rest(std::FILE* stream, std::string& text) {
+  const long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return true;
+  const long end = std::ftell(stream);
+  if (std::fseek(stream, here, SEEK_SET) != 0) return false;
+  if (end > here && static_cast<unsigned long>(end - here) < text.max_size()) {
+    text.reserve(static_cast<std::size_t>(end - here));
+  }
+  return true;
+}
+
 Result<std::string> read_standard_input() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   std::string text;
+  if (!reserve_rest(stdin, text)) return quillmark::fail("Can't read standard input");
   char buffer[1 << 16];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, n);

@@ -56,6 +56,12 @@ Result<std::string> read_bytes(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
 
   std::string content;
+  // One allocation for a file that tells its size; a pipe does not.
+  LARGE_INTEGER size;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) < content.max_size()) {
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   char buffer[16384];
   for (;;) {
     DWORD got = 0;
@@ -81,6 +87,21 @@ Result<std::string> read_bytes(const std::string& path) {
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
 
+/// Reserves room in `content` for the rest of `file`, read up to here, when
+/// the file can tell how long it is (a pipe cannot). False, with errno set,
+/// when the read position could not be put back. The first read comes before
+/// this, so that a directory still fails there, as it does for Rust.
+bool reserve_rest(std::FILE* file, std::string& content) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return true;
+  const long end = std::ftell(file);
+  if (std::fseek(file, here, SEEK_SET) != 0) return false;
+  if (end > here && static_cast<unsigned long>(end - here) < content.max_size() - content.size()) {
+    content.reserve(content.size() + static_cast<std::size_t>(end - here));
+  }
+  return true;
+}
+
 Result<std::string> read_bytes(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
@@ -91,11 +112,23 @@ Result<std::string> read_bytes(const std::string& path) {
 
   std::string content;
   char buffer[16384];
+  bool reserved = false;
   for (;;) {
     errno = 0;
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     content.append(buffer, got);
-    if (got == sizeof buffer) continue;
+    if (got == sizeof buffer) {
+      if (!reserved) {
+        // More to come: room for all of it at once, when the file tells its size.
+        reserved = true;
+        if (!reserve_rest(file, content)) {
+          const int code = errno != 0 ? errno : EIO;
+          std::fclose(file);
+          return fail(os_error_debug(code));
+        }
+      }
+      continue;
+    }
     if (std::ferror(file) == 0) break;  // end of file
     const int code = errno != 0 ? errno : EIO;
     if (code == EINTR) {  // interrupted by a signal: Rust retries, so do we

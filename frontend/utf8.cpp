@@ -1,11 +1,34 @@
 #include "utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillmark {
 
 namespace {
 
 unsigned char byte_at(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]);
+}
+
+/// Where the run of ASCII bytes that starts at `pos` ends, looked at eight
+/// bytes at a time: the first byte at or after `pos` with its high bit set,
+/// or where fewer than eight bytes are left.
+std::size_t ascii_run_end(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (; text.size() - pos >= 16; pos += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, text.data() + pos, sizeof first);
+    std::memcpy(&second, text.data() + pos + 8, sizeof second);
+    if (((first | second) & kHighBits) != 0) break;
+  }
+  for (; text.size() - pos >= 8; pos += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  return pos;
 }
 
 }  // namespace
@@ -53,6 +76,8 @@ Utf8Step decode_utf8(std::string_view text, std::size_t pos) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    pos = ascii_run_end(text, pos);
+    if (pos == text.size()) break;
     if (byte_at(text, pos) < 0x80) {
       ++pos;
       continue;

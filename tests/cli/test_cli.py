@@ -109,6 +109,15 @@ class Inputs(CliCase):
             with self.subTest(args=args):
                 self.assert_success(run(*args, stdin=stdin, cwd=cwd), WORKED_EXAMPLE_MARKDOWN)
 
+    def test_standard_input_redirected_from_a_file(self):
+        # A file tells its size, so it is read into one allocation; what it
+        # gives must not change.
+        path = self.tmp / "manifest.toml"
+        path.write_text(WORKED_EXAMPLE + "# padding\n" * 5000)
+        with open(path, "rb") as manifest:
+            result = subprocess.run([BINARY, "-"], stdin=manifest, capture_output=True, timeout=60)
+        self.assert_success(result, WORKED_EXAMPLE_MARKDOWN)
+
     def test_crlf_line_endings_give_the_same_markdown(self):
         text = WORKED_EXAMPLE.replace("\n", "\r\n").encode()
         self.assert_success(run("-", stdin=text), WORKED_EXAMPLE_MARKDOWN)

@@ -8,7 +8,11 @@
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <thread>
 #endif
 
 namespace quillmark {
@@ -66,6 +70,19 @@ TEST(ReadTextFile, ReportsOsErrorsAsRustDoes) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_text_file(c.path).error(), c.error) << c.path;
   }
+}
+
+TEST(ReadTextFile, ReadsAPipeThatCannotTellItsSizeToTheEnd) {
+  TempDir dir;
+  const std::string path = dir.path("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << text; });
+  const Result<std::string> read = read_text_file(path);
+  writer.join();
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value(), text);
 }
 
 TEST(ReadTextFile, ReportsAFileItMayNotRead) {

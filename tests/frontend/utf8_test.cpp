@@ -44,6 +44,27 @@ TEST(Utf8, AcceptsWellFormedAndRejectsEveryMalformedShape) {
   }
 }
 
+TEST(Utf8, FindsEachShapeWhereverItStandsAmongAsciiRuns) {
+  // ASCII is passed over eight and sixteen bytes at a time: a sequence must
+  // be judged the same at every offset from those steps, and with ASCII
+  // before and after it.
+  const ValidityCase cases[] = {
+      {"two-byte", "\xC3\xA9", true},
+      {"four-byte", "\xF0\x9F\x98\x80", true},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"lone continuation", "\x80", false},
+      {"truncated three-byte", "\xE2\x80", false},
+  };
+  for (const ValidityCase& c : cases) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (const std::size_t after : {0, 1, 7, 8, 9, 23}) {
+        const std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+        EXPECT_EQ(is_valid_utf8(text), c.valid) << c.name << " after " << before;
+      }
+    }
+  }
+}
+
 TEST(Utf8, LossyReplacesEachMaximalMalformedSequence) {
   // The same replacements as Rust's String::from_utf8_lossy.
   EXPECT_EQ(to_utf8_lossy("a\xF0\x90\x80"
