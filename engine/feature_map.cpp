@@ -7,19 +7,8 @@
 
 namespace quillmark::engine {
 
-void FeatureMap::read_entries(ValueSource list, std::string& scratch, TextArena& joined,
-                              std::vector<std::string_view>& entries) const {
-  ManifestLines lines(manifest_.substr(list.next_lines));
-  const auto value = get_balanced(list.first, lines, scratch);
-  // The list was read the same way before and found to be a bracketed list.
-  if (!value) return;
-  const bool one_line = lines.offset() == 0;
-  auto deps = parse_feature_deps(one_line ? value.value() : joined.keep(value.value()), {});
-  if (!deps) return;
-  while (const auto entry = deps.value().next()) entries.push_back(*entry);
-}
-
-std::vector<bool> FeatureMap::default_closure(const NameIndex& index, std::size_t names) const {
+std::vector<bool> FeatureMap::default_closure(const NameIndex& index, std::size_t names,
+                                              std::string& joined) const {
   // The lists of each key, as chains through `next_list`, newest first: the
   // order of the walk does not matter, only the set it leaves does.
   constexpr std::size_t kNoList = std::numeric_limits<std::size_t>::max();
@@ -32,33 +21,75 @@ std::vector<bool> FeatureMap::default_closure(const NameIndex& index, std::size_
   }
 
   // Round by round, breadth first, with no call stack as deep as a chain of
-  // features: the entries of the lists of the names reached in one round are
-  // looked up together, and the names among them not reached before make the
-  // next round.
+  // features: the lists of the names reached in one round are read, and the
+  // names among their entries not reached before make the next round.
+  // Entries are looked up in batches, so that the lookups overlap. Those of a
+  // list joined from several lines are views into one of a ring of buffers,
+  // the first of them `joined`; the buffers the batch points into are the
+  // last `buffers_in_batch` before `next_buffer`, and the batch is looked up
+  // before one of them is read into again.
+  constexpr std::size_t kBatch = 4096;
+  constexpr std::size_t kJoinedBuffers = 16;
   std::vector<bool> reached(names, false);
-  std::string scratch;
-  TextArena joined;
-  std::vector<std::string_view> entries;
+  std::vector<std::size_t> frontier;
+  std::vector<std::size_t> next_frontier;
+  std::vector<std::string_view> batch;
   std::vector<std::size_t> places;
   std::vector<ValueSource> round;
-  for (const ValueSource& list : defaults_) read_entries(list, scratch, joined, entries);
-  while (!entries.empty()) {
-    index.find_all(entries, places);
-    round.clear();
+  std::vector<std::string> buffers(kJoinedBuffers);
+  buffers.front().swap(joined);
+  std::size_t next_buffer = 0;
+  std::size_t buffers_in_batch = 0;
+  const auto look_up = [&] {
+    index.find_all(batch, places);
     for (const std::size_t place : places) {
       if (place == NameIndex::kNone || reached[place]) continue;
       reached[place] = true;
+      next_frontier.push_back(place);
+    }
+    batch.clear();
+    buffers_in_batch = 0;
+  };
+  const auto read = [&](ValueSource list) {
+    if (buffers_in_batch == kJoinedBuffers) look_up();
+    ManifestLines lines(manifest_.substr(list.next_lines));
+    // The list was read the same way before and found to be a bracketed list.
+    const auto value = get_balanced(list.first, lines, buffers[next_buffer]);
+    if (!value) return;
+    const bool in_buffer = lines.offset() != 0;
+    if (in_buffer) {
+      next_buffer = (next_buffer + 1) % kJoinedBuffers;
+      ++buffers_in_batch;
+    }
+    auto entries = parse_feature_deps(value.value(), {});
+    if (!entries) return;
+    while (const auto entry = entries.value().next()) {
+      batch.push_back(*entry);
+      if (batch.size() < kBatch) continue;
+      look_up();
+      if (in_buffer) buffers_in_batch = 1;  // the rest of this list is still to come
+    }
+  };
+
+  for (const ValueSource& list : defaults_) read(list);
+  look_up();
+  while (!next_frontier.empty()) {
+    frontier.swap(next_frontier);
+    next_frontier.clear();
+    round.clear();
+    for (const std::size_t place : frontier) {
       for (std::size_t list = first_list[place]; list != kNoList; list = next_list[list]) {
         round.push_back(lists_[list].source);
       }
     }
-    entries.clear();
     constexpr std::size_t kAhead = 8;  // lists whose text is fetched before it is read
     for (std::size_t i = 0; i < round.size(); ++i) {
       if (i + kAhead < round.size()) prefetch(round[i + kAhead].first.data());
-      read_entries(round[i], scratch, joined, entries);
+      read(round[i]);
     }
+    look_up();
   }
+  buffers.front().swap(joined);
   return reached;
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "name_index.hpp"
-#include "text_arena.hpp"
 #include "values.hpp"
 
 namespace quillmark::engine {
@@ -42,19 +41,16 @@ class FeatureMap {
   /// an entry of a list of a key reached; told at first places only. Entries
   /// are matched to names as exact texts; those that are no name lead nowhere
   /// and are passed over. One pass over the lists, whatever their shape: a
-  /// name is reached at most once.
-  std::vector<bool> default_closure(const NameIndex& index, std::size_t names) const;
+  /// name is reached at most once. `joined` is room for lists read from
+  /// several lines; what it held is lost.
+  std::vector<bool> default_closure(const NameIndex& index, std::size_t names,
+                                    std::string& joined) const;
 
  private:
   struct List {
     ValueSource source;
     std::size_t key;
   };
-
-  /// Appends the entries of a list to `entries`; those of a list read from
-  /// several lines are kept in `joined`.
-  void read_entries(ValueSource list, std::string& scratch, TextArena& joined,
-                    std::vector<std::string_view>& entries) const;
 
   std::string_view manifest_;
   std::deque<List> lists_;

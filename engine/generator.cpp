@@ -51,7 +51,8 @@ bool declares_optional(std::string_view value) {
 /// The working state of one walk over the manifest lines.
 class Walk {
  public:
-  explicit Walk(std::string_view manifest) : map_(manifest) {}
+  /// `joined` is room for values read from several lines.
+  Walk(std::string_view manifest, std::string& joined) : map_(manifest), joined_(joined) {}
 
   /// Handles one line; `lines` is the cursor it came from, for values that
   /// continue over further lines.
@@ -152,7 +153,7 @@ class Walk {
   PendingComment comment_;
   DocumentedFeatures documented_;
   FeatureMap map_;
-  std::string joined_;  // the last value read from several lines
+  std::string& joined_;  // the last value read from several lines
 };
 
 }  // namespace
@@ -160,7 +161,8 @@ class Walk {
 
 Result<std::string> process_toml(std::string_view manifest, const Args& args) {
   using namespace engine;
-  Walk walk(manifest);
+  std::string joined;  // values read from several lines, one at a time
+  Walk walk(manifest, joined);
   ManifestLines lines(manifest);
   while (const auto line = lines.next()) {
     if (auto failure = walk.take(*line, lines)) return std::move(*failure);
@@ -172,7 +174,7 @@ Result<std::string> process_toml(std::string_view manifest, const Args& args) {
   const DocumentedFeatures& documented = walk.documented();
   const NameIndex index(documented.names);
   const std::vector<bool> reached =
-      walk.feature_map().default_closure(index, documented.names.size());
+      walk.feature_map().default_closure(index, documented.names.size(), joined);
   std::vector<bool> enabled;
   enabled.reserve(documented.features.size());
   for (const FeatureEntry& feature : documented.features) {

@@ -16,10 +16,25 @@ class TextWriter {
   explicit TextWriter(std::string& out) : at_(&out[0]), end_(at_ + out.size()) {}
 
   void put(std::string_view text) {
-    assert(text.size() <= static_cast<std::size_t>(end_ - at_));
-    if (text.empty()) return;
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    const std::size_t size = text.size();
+    assert(size <= static_cast<std::size_t>(end_ - at_));
+    const char* from = text.data();
+    // Most pieces are short: copies of fixed sizes, which compile to plain
+    // moves, cover them without a call (two that overlap for 4 to 16 bytes).
+    if (size >= 8 && size <= 16) {
+      std::memcpy(at_, from, 8);
+      std::memcpy(at_ + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(at_, from, 4);
+      std::memcpy(at_ + size - 4, from + size - 4, 4);
+    } else if (size > 0 && size < 4) {
+      at_[0] = from[0];
+      at_[size / 2] = from[size / 2];
+      at_[size - 1] = from[size - 1];
+    } else if (size > 16) {
+      std::memcpy(at_, from, size);
+    }
+    at_ += size;
   }
 
   void put(char c) {

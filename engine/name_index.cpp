@@ -65,11 +65,12 @@ bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.data() == b.data() || a == b);
 }
 
-/// A power of two that keeps `count` names at most half of the slots, so that
-/// probe sequences stay short and end.
+/// A power of two that keeps `count` names at most three quarters of the
+/// slots, so that probe sequences stay short (mostly within a cache line) and
+/// end.
 std::size_t slot_count(std::size_t count) {
   std::size_t slots = 16;
-  while (slots / 2 < count) slots *= 2;
+  while (slots / 4 * 3 < count) slots *= 2;
   return slots;
 }
 

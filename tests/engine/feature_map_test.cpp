@@ -23,7 +23,8 @@ struct Closure {
     for (const auto& [key, source] : lists) map.add(key, source);
     for (const ValueSource& source : defaults) map.add_default(source);
     const NameIndex index(names);
-    const std::vector<bool> reached = map.default_closure(index, names.size());
+    std::string joined = "left over";
+    const std::vector<bool> reached = map.default_closure(index, names.size(), joined);
     std::vector<std::string> out;
     for (std::size_t place = 0; place < names.size(); ++place) {
       if (reached[place]) out.emplace_back(names[place]);

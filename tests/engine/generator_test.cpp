@@ -287,6 +287,35 @@ TEST(ProcessTomlScale, LongDefaultChainsAndCycles) {
   }
 }
 
+TEST(ProcessTomlScale, ManyListsOverSeveralLinesReachTheirEntries) {
+  // The default set reaches two lists of thousands of entries with more than
+  // a dozen short lists between them, all over several lines and each naming
+  // a documented feature at its end: every entry must be read intact however
+  // the lists are batched and their joined texts reused.
+  constexpr std::size_t kShort = 15;
+  const auto long_list = [](const std::string& key, const std::string& prefix) {
+    std::string list = key + " = [\n";
+    for (std::size_t i = 0; i < 5'000; ++i) list += "\"" + prefix + std::to_string(i) + "\",\n";
+    return list + "\"t-" + key + "\"]\n";
+  };
+  std::string manifest = "[features]\ndefault = [\n\"first\",\n";
+  for (std::size_t i = 0; i < kShort; ++i) manifest += "  \"k" + std::to_string(i) + "\", # k\n";
+  manifest += "\"second\"]\n" + long_list("first", "x") + long_list("second", "y");
+  std::vector<std::string> reached = {"t-first", "t-second"};
+  for (std::size_t i = 0; i < kShort; ++i) {
+    manifest += "k" + std::to_string(i) + " = [\n  \"t" + std::to_string(i) + "\",\n]\n";
+    reached.push_back("t" + std::to_string(i));
+  }
+  std::string expected;
+  for (const std::string& name : reached) {
+    manifest += "## T\n" + name + " = []\n";
+    expected += "* **`" + name + "`** *(enabled by default)* \xE2\x80\x94  T\n";
+  }
+  manifest += "## T\nt-none = []\n";
+  expected += "* **`t-none`** \xE2\x80\x94  T\n";
+  EXPECT_EQ(markdown(manifest), expected);
+}
+
 TEST(ProcessTomlScale, LongCommentsAndFreeText) {
   constexpr std::size_t kLines = 200'000;
   std::string manifest = "[features]\n";
