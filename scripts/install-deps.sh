@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages that the build and the tests need
-# and that this machine lacks. Does nothing when everything is present.
+# Installs, with apt-get, the Debian packages that this machine lacks: the ones
+# named, or by default those the build and the tests need. Does nothing when
+# everything is present.
 #
-#   scripts/install-deps.sh [extra-package ...]
+#   scripts/install-deps.sh [package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev python3 librust-cc-dev librust-trybuild-dev "$@")
+if [ $# -gt 0 ]; then
+  packages=("$@")
+else
+  packages=(cmake ninja-build g++ libgtest-dev python3 librust-cc-dev librust-trybuild-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -16,7 +21,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if ! command -v apt-get >/dev/null 2>&1; then
-  echo "install-deps: please install: ${missing[*]}" >&2
+  echo "$(basename "$0"): please install: ${missing[*]}" >&2
   exit 1
 fi
 sudo=()

@@ -30,21 +30,7 @@ elif crates_io_reachable; then
   exit 0
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if [ ${#missing[@]} -gt 0 ] && command -v apt-get >/dev/null 2>&1 &&
-  { [ ${#sudo[@]} -eq 0 ] || command -v sudo >/dev/null 2>&1; }; then
-  echo "offline-registry: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+scripts/install-deps.sh "${packages[@]}" || true  # a registry laid out by hand also serves
 
 if [ ! -d "$registry" ]; then
   echo "offline-registry: crates.io is out of reach and $registry does not exist" >&2

@@ -63,10 +63,7 @@ echo "the packaged crate builds"
 if [ "$msrv" -eq 1 ]; then
   step "oldest supported toolchain: Debian's rustc 1.63 with cargo 1.65"
   if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
-    if command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
-      apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends rustc cargo >/dev/null
-    fi
+    scripts/install-deps.sh rustc cargo || true  # without them the run below is skipped
   fi
   if [ "$(command -v cargo)" = /usr/bin/cargo ]; then
     echo "cargo on the PATH is already /usr/bin/cargo: tested above"
