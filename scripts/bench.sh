@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks quillmark and prints every figure that BENCHMARKS.md reports.
 #
-#   scripts/bench.sh [--quick] [--runtime-only | --build-only]
+#   scripts/bench.sh [--quick] [--hugetlb] [--runtime-only | --build-only]
 #
 # Sections:
 #   machine     CPU model, cores, compiler and tool versions
@@ -12,13 +12,21 @@
 #               and a toml++ parse of the same bytes; results also go to
 #               bench/data/results.tsv
 #   build cost  a cold `cargo build` of a small crate using the quillmark macro
-#               beside the same crate using a trivial proc-macro, and rustc's
-#               time for examples/demo with the macro beside the same crate
-#               with the expansion pasted in as a literal
+#               beside the same crate using a trivial proc-macro, with cargo's
+#               unit-by-unit timings of one quillmark build; the build script's
+#               one compiler run (the unity source over every .cpp) replayed on
+#               its own, and each source file compiled alone with its flags;
+#               rustc's time for examples/demo with the macro beside the same
+#               crate with the expansion pasted in as a literal
 #
 # --quick uses 1 and 10 MB manifests, shorter timings and one build round.
+# --hugetlb runs the harness a second time on the realistic manifests with
+# GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (glibc 2.35+: malloc asks for
+# transparent huge pages), which the harness and the CLI it spawns inherit.
+# That is a setting of the process, not of quillmark; the default run is plain.
 # Environment: CARGO (default ~/.cargo/bin/cargo), BENCH_CPU (the core the
-# runtime section is pinned to, default 2), BENCH_ROUNDS (build rounds, 3).
+# runtime section is pinned to, default 2), BENCH_ROUNDS (build rounds, 3),
+# BENCH_BUILD_DIR (the CMake build folder, default build/bench).
 # Nothing is installed but Debian packages (toml++, through install-deps.sh);
 # cargo is pointed at Debian's crate registry with --config flags, offline.
 set -euo pipefail
@@ -26,11 +34,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 quick=0
+hugetlb=0
 run_runtime=1
 run_build=1
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
+    --hugetlb) hugetlb=1 ;;
     --runtime-only) run_build=0 ;;
     --build-only) run_runtime=0 ;;
     -h | --help)
@@ -51,7 +61,7 @@ rustc="$(dirname "$cargo")/rustc"
 cpu="${BENCH_CPU:-2}"
 rounds="${BENCH_ROUNDS:-3}"
 [ "$quick" -eq 1 ] && rounds=1
-build_dir=build/bench
+build_dir="${BENCH_BUILD_DIR:-build/bench}"
 data=bench/data
 
 section() { printf '\n==== %s\n' "$*"; }
@@ -88,8 +98,8 @@ echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git dif
 if [ "$run_runtime" -eq 1 ]; then
   section "runtime: build (cmake --preset bench)"
   scripts/install-deps.sh libtomlplusplus-dev
-  cmake --preset bench >/dev/null
-  cmake --build --preset bench --target quillmark_bench quillmark_bench_data quillmark_cli
+  cmake --preset bench -B "$build_dir" >/dev/null
+  cmake --build "$build_dir" --target quillmark_bench quillmark_bench_data quillmark_cli
   echo "flags: $(grep -E '^CMAKE_CXX_FLAGS_RELEASE:' "$build_dir/CMakeCache.txt" | cut -d= -f2-)"
   echo "toml++: $(dpkg-query -W -f='${Version}' libtomlplusplus-dev 2>/dev/null || echo '?') (Debian's shared library)"
 
@@ -110,6 +120,16 @@ if [ "$run_runtime" -eq 1 ]; then
   section "runtime: measurements (pinned to CPU $cpu where taskset allows)"
   pin "$build_dir/bench/quillmark_bench" --cli "$build_dir/cli/quillmark" --min-time "$min_time" \
     --timeout 300 --tsv "$data/results.tsv" "${files[@]}"
+
+  if [ "$hugetlb" -eq 1 ]; then
+    section "runtime: realistic manifests again, GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (a process setting)"
+    echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo '?')"
+    realistic=()
+    for mb in "${sizes[@]}"; do realistic+=("$data/realistic-${mb}MB.toml"); done
+    GLIBC_TUNABLES=glibc.malloc.hugetlb=1 pin "$build_dir/bench/quillmark_bench" \
+      --cli "$build_dir/cli/quillmark" --min-time "$min_time" --timeout 300 \
+      --tsv "$data/results-hugetlb.tsv" "${realistic[@]}"
+  fi
 fi
 
 # ---------------------------------------------------------------- build cost
@@ -231,11 +251,51 @@ if m:
 PY
   fi
 
+  # The build script's one compiler run (cc prints the command into the build
+  # script's output), replayed on its own, then each source file of the unity
+  # source alone with the same flags: where the compile time goes.
+  build_output=$(ls "$work"/target-timings/debug/build/quillmark-*/output 2>/dev/null | head -n 1 ||
+    true)
+  if [ -n "$build_output" ]; then
+    section "build cost: the C++ compile of the build script, replayed"
+    python3 - "$build_output" "$work" "$([ "$quick" -eq 1 ] && echo 2 || echo 5)" <<'PY'
+import re, shlex, statistics, subprocess, sys, time
+output, work, reps = sys.argv[1], sys.argv[2], int(sys.argv[3])
+commands = [shlex.split(l[len("running: "):]) for l in open(output, encoding="utf-8")
+            if l.startswith("running: ")]
+argv = next((c for c in commands if "-c" in c and "-o" in c), None)
+if argv is None:
+    sys.exit("bench.sh: no compiler command in " + output)
+out_at, src_at = argv.index("-o") + 1, argv.index("-c") + 1
+unity = argv[src_at]
+sources = re.findall(r'#include "([^"]+)"', open(unity, encoding="utf-8").read())
+root = argv[argv.index("-I") + 1]
+
+def run(source):
+    cmd = list(argv)
+    cmd[out_at], cmd[src_at] = work + "/replay.o", source
+    start = time.perf_counter()
+    subprocess.run(cmd, check=True)
+    return time.perf_counter() - start
+
+shown = list(argv)
+shown[out_at], shown[src_at] = "OUT.o", "UNITY.cpp"
+print("  " + " ".join(shown).replace(root, "ROOT"))
+times = sorted(run(unity) for _ in range(reps))
+print("  unity source (%d files): min %.3f s, median %.3f s over %d"
+      % (len(sources), times[0], statistics.median(times), reps))
+alone = [(min(run(root + "/" + s) for _ in range(2)), s) for s in sources]
+print("  each file alone (best of 2), sum %.3f s:" % sum(t for t, _ in alone))
+for t, s in sorted(alone, reverse=True):
+    print("    %-36s %6.3f s" % (s, t))
+PY
+  fi
+
   section "build cost: rustc on examples/demo, macro vs pasted literal"
   cli="$build_dir/cli/quillmark"
   if [ ! -x "$cli" ]; then
-    cmake --preset bench >/dev/null
-    cmake --build --preset bench --target quillmark_cli >/dev/null
+    cmake --preset bench -B "$build_dir" >/dev/null
+    cmake --build "$build_dir" --target quillmark_cli >/dev/null
   fi
   for variant in macro literal; do
     cp -R examples/demo "$work/demo-$variant"
