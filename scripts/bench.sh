@@ -10,7 +10,9 @@
 #               and runs build/bench/bench/quillmark_bench on them: the CLI
 #               spawned on each file, then in memory a line count, process_toml
 #               and a toml++ parse of the same bytes; results also go to
-#               bench/data/results.tsv
+#               bench/data/results.tsv; then process_toml alone in a loop on
+#               the largest manifest (build/bench/bench/quillmark_engine_loop),
+#               with the page faults of each call
 #   build cost  a cold `cargo build` of a small crate using the quillmark macro
 #               beside the same crate using a trivial proc-macro, with cargo's
 #               unit-by-unit timings of one quillmark build; the build script's
@@ -20,9 +22,9 @@
 #               crate with the expansion pasted in as a literal
 #
 # --quick uses 1 and 10 MB manifests, shorter timings and one build round.
-# --hugetlb runs the harness a second time on the realistic manifests with
-# GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (glibc 2.35+: malloc asks for
-# transparent huge pages), which the harness and the CLI it spawns inherit.
+# --hugetlb runs that loop and the harness (on the realistic manifests) a
+# second time with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (glibc 2.35+: malloc
+# asks for transparent huge pages); the CLI runs of the harness inherit it.
 # That is a setting of the process, not of quillmark; the default run is plain.
 # Environment: CARGO (default ~/.cargo/bin/cargo), BENCH_CPU (the core the
 # runtime section is pinned to, default 2), BENCH_ROUNDS (build rounds, 3),
@@ -99,7 +101,8 @@ if [ "$run_runtime" -eq 1 ]; then
   section "runtime: build (cmake --preset bench)"
   scripts/install-deps.sh libtomlplusplus-dev
   cmake --preset bench -B "$build_dir" >/dev/null
-  cmake --build "$build_dir" --target quillmark_bench quillmark_bench_data quillmark_cli
+  cmake --build "$build_dir" --target quillmark_bench quillmark_bench_data quillmark_engine_loop \
+    quillmark_cli
   echo "flags: $(grep -E '^CMAKE_CXX_FLAGS_RELEASE:' "$build_dir/CMakeCache.txt" | cut -d= -f2-)"
   echo "toml++: $(dpkg-query -W -f='${Version}' libtomlplusplus-dev 2>/dev/null || echo '?') (Debian's shared library)"
 
@@ -121,7 +124,14 @@ if [ "$run_runtime" -eq 1 ]; then
   pin "$build_dir/bench/quillmark_bench" --cli "$build_dir/cli/quillmark" --min-time "$min_time" \
     --timeout 300 --tsv "$data/results.tsv" "${files[@]}"
 
+  biggest="$data/realistic-${sizes[${#sizes[@]} - 1]}MB.toml"
+  section "runtime: process_toml alone on $(basename "$biggest"), time and page faults per call"
+  pin "$build_dir/bench/quillmark_engine_loop" --calls 6 "$biggest"
+
   if [ "$hugetlb" -eq 1 ]; then
+    section "runtime: process_toml alone, GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (a process setting)"
+    GLIBC_TUNABLES=glibc.malloc.hugetlb=1 pin "$build_dir/bench/quillmark_engine_loop" --calls 6 \
+      "$biggest"
     section "runtime: realistic manifests again, GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (a process setting)"
     echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo '?')"
     realistic=()
