@@ -17,8 +17,8 @@ fn expand_fixture(name: &str, args: &str) -> Outcome {
 
 #[test]
 fn expands_to_the_markdown_byte_for_byte() {
-    let expected = fs::read_to_string(fixture("documented").join("expected.md")).unwrap();
-    assert_eq!(expand_fixture("documented", "").text(), expected);
+    let expected = fs::read_to_string(fixture("worked-example").join("expected.md")).unwrap();
+    assert_eq!(expand_fixture("worked-example", "").text(), expected);
 
     // Quotes, backslashes, braces, a tab and characters outside the BMP all
     // survive the trip through a string literal token.

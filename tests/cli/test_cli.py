@@ -12,43 +12,10 @@ from pathlib import Path
 
 BINARY = None
 
-WORKED_EXAMPLE = """\
-[package]
-name = 'demo'
-
-[features]
-default = ['std']
-#! Intro text
-
-## Standard library support
-std = ['alloc']
-## Allocation
-alloc = []
-#! ### Extras
-## Fast mode
-##
-##  (unstable)
-fast = []
-
-[dependencies]
-## Serde support
-serde = { version = '1', optional = true }
-#! Trailer
-"""
-
-WORKED_EXAMPLE_MARKDOWN = (
-    " Intro text\n"
-    "* **`std`** *(enabled by default)* \u2014  Standard library support\n"
-    "* **`alloc`** *(enabled by default)* \u2014  Allocation\n"
-    "\n"
-    " ### Extras\n"
-    "* **`fast`** \u2014  Fast mode\n"
-    " \n"
-    "   (unstable)\n"
-    "* **`serde`** \u2014  Serde support\n"
-    "\n"
-    " Trailer\n"
-).encode()
+# The manifest of the documentation's worked example, and the Markdown it gives.
+WORKED_EXAMPLE_DIR = Path(__file__).resolve().parents[1] / "crates" / "worked-example"
+WORKED_EXAMPLE = (WORKED_EXAMPLE_DIR / "Cargo.toml").read_text(encoding="utf-8")
+WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
 USAGE = b"Usage: quillmark [--feature-label LABEL] [PATH]\n"
 NOT_FOUND = 'Os { code: 2, kind: NotFound, message: "No such file or directory" }'

@@ -75,6 +75,16 @@ TEST(Corpus, EveryManifestIsDocumentedOrRefusedWithAKnownMessage) {
   }
 }
 
+TEST(Fixtures, WorkedExample) {
+  const fs::path crate = QUILLMARK_WORKED_EXAMPLE;
+  const auto manifest = read_file(crate / "Cargo.toml");
+  const auto expected = read_file(crate / "expected.md");
+  ASSERT_TRUE(manifest && expected);
+  const auto result = process_toml(*manifest, Args{});
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), *expected);
+}
+
 TEST(Corpus, HandCheckedOutcomes) {
   std::size_t checked = 0;
   for (const auto& entry : fs::directory_iterator(kFixtures / "corpus-expected")) {

@@ -16,43 +16,6 @@ std::string markdown(std::string_view manifest, const Args& args = {}) {
   return result.ok() ? std::move(result).value() : std::string();
 }
 
-TEST(ProcessToml, WorkedExample) {
-  const std::string manifest = R"([package]
-name = 'demo'
-
-[features]
-default = ['std']
-#! Intro text
-
-## Standard library support
-std = ['alloc']
-## Allocation
-alloc = []
-#! ### Extras
-## Fast mode
-##
-##  (unstable)
-fast = []
-
-[dependencies]
-## Serde support
-serde = { version = '1', optional = true }
-#! Trailer
-)";
-  EXPECT_EQ(markdown(manifest),
-            " Intro text\n"
-            "* **`std`** *(enabled by default)* \xE2\x80\x94  Standard library support\n"
-            "* **`alloc`** *(enabled by default)* \xE2\x80\x94  Allocation\n"
-            "\n"
-            " ### Extras\n"
-            "* **`fast`** \xE2\x80\x94  Fast mode\n"
-            " \n"
-            "   (unstable)\n"
-            "* **`serde`** \xE2\x80\x94  Serde support\n"
-            "\n"
-            " Trailer\n");
-}
-
 struct Case {
   const char* name;
   std::string manifest;

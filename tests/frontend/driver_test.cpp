@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -17,20 +19,13 @@ namespace {
 using stand_in::StandInHost;
 using test::TempDir;
 
-const std::string kWorkedExample = QUILLMARK_FRONTEND_FIXTURES "/worked-example";
+const std::string kWorkedExample = QUILLMARK_WORKED_EXAMPLE;
 
-constexpr const char* kWorkedExampleMarkdown =
-    " Intro text\n"
-    "* **`std`** *(enabled by default)* \xE2\x80\x94  Standard library support\n"
-    "* **`alloc`** *(enabled by default)* \xE2\x80\x94  Allocation\n"
-    "\n"
-    " ### Extras\n"
-    "* **`fast`** \xE2\x80\x94  Fast mode\n"
-    " \n"
-    "   (unstable)\n"
-    "* **`serde`** \xE2\x80\x94  Serde support\n"
-    "\n"
-    " Trailer\n";
+/// The Markdown the worked example must give, kept beside its manifest.
+std::string worked_example_markdown() {
+  std::ifstream in(kWorkedExample + "/expected.md", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Environment manifest_dir(std::optional<std::string> value) {
   return [value](std::string_view name) -> std::optional<std::string> {
@@ -53,7 +48,7 @@ std::string documentation(StandInHost& host, const Expansion& expansion) {
 TEST(Quillmark, ExpandsToTheMarkdownOfTheManifest) {
   StandInHost host;
   const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(kWorkedExample));
-  EXPECT_EQ(documentation(host, expansion), kWorkedExampleMarkdown);
+  EXPECT_EQ(documentation(host, expansion), worked_example_markdown());
 }
 
 TEST(Quillmark, PassesTheLabelToTheGenerator) {
@@ -142,7 +137,7 @@ TEST(Quillmark, RegisteredEntryReadsTheProcessEnvironment) {
   const std::optional<std::string> directory = process_environment()("CARGO_MANIFEST_DIR");
   if (directory != kWorkedExample) GTEST_SKIP() << "CARGO_MANIFEST_DIR is not the fixture crate";
   StandInHost host;
-  EXPECT_EQ(documentation(host, quillmark(host, host.tokens(""))), kWorkedExampleMarkdown);
+  EXPECT_EQ(documentation(host, quillmark(host, host.tokens(""))), worked_example_markdown());
 }
 
 }  // namespace

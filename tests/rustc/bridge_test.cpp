@@ -157,7 +157,7 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The test runs with CARGO_MANIFEST_DIR at the fixture crate tests/crates/documented.
+// The test runs with CARGO_MANIFEST_DIR at the fixture crate tests/crates/worked-example.
 TEST(RustcEntry, ExpandsToTheLiteralOfTheManifest) {
   FakeRust f;
   uint32_t tokens = 0;
@@ -165,7 +165,7 @@ TEST(RustcEntry, ExpandsToTheLiteralOfTheManifest) {
   const auto trees = f.host.trees(TokenStream{tokens});
   ASSERT_EQ(trees.size(), 1u);
   EXPECT_EQ(quillmark::decode_string_literal(f.host.literal_text(trees[0])),
-            read_file(QUILLMARK_RUSTC_FIXTURES "/documented/expected.md"));
+            read_file(QUILLMARK_RUSTC_FIXTURES "/worked-example/expected.md"));
 }
 
 TEST(RustcEntry, AMalformedArgumentIsAFailedExpansion) {
