@@ -7,7 +7,7 @@
 //! out). They are compiled as one translation unit that includes them all:
 //! `cc` runs the compiler once per file, one after the other, and most of each
 //! run goes to the standard headers that every file shares, so the single
-//! unit builds about four times faster at -O0 (1.6 s against 6.4 s for 15
+//! unit builds about four times faster at -O0 (1.65 s against 7.3 s for 19
 //! files with g++ 12) and twice as fast at -O3. The price: two files may not
 //! define internal helpers of the same name in the same namespace (anonymous
 //! namespaces included), or this build fails where the CMake one does not.
