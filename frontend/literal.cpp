@@ -45,6 +45,20 @@ std::size_t line_break_at(std::string_view text, std::size_t pos) {
   return 0;
 }
 
+/// Takes the character at `pos` as it stands, a CRLF as one line feed; fails
+/// on a carriage return of its own, which the compiler does not allow.
+bool read_verbatim(std::string_view text, std::size_t& pos, std::string& value) {
+  if (text[pos] == '\r') {
+    if (line_break_at(text, pos) == 0) return false;
+    value += '\n';
+    pos += 2;
+    return true;
+  }
+  value += text[pos];
+  ++pos;
+  return true;
+}
+
 /// Reads `\u{…}` starting just after the `u`; on success `pos` is past the `}`.
 bool read_unicode_escape(std::string_view text, std::size_t& pos, std::string& value) {
   if (pos >= text.size() || text[pos] != '{') return false;
@@ -129,13 +143,8 @@ std::optional<std::string> decode_plain(std::string_view text, std::size_t& end)
     if (c == '\\') {
       ++pos;
       if (!read_escape(text, pos, value)) return std::nullopt;
-    } else if (c == '\r') {
-      if (line_break_at(text, pos) == 0) return std::nullopt;  // a bare carriage return
-      value += '\n';
-      pos += 2;
-    } else {
-      value += c;
-      ++pos;
+    } else if (!read_verbatim(text, pos, value)) {
+      return std::nullopt;
     }
   }
   return std::nullopt;  // unterminated
@@ -165,13 +174,8 @@ std::optional<std::string> decode_raw(std::string_view text, std::size_t& end) {
       }
       value += c;
       ++pos;
-    } else if (c == '\r') {
-      if (line_break_at(text, pos) == 0) return std::nullopt;  // a bare carriage return
-      value += '\n';
-      pos += 2;
-    } else {
-      value += c;
-      ++pos;
+    } else if (!read_verbatim(text, pos, value)) {
+      return std::nullopt;
     }
   }
   return std::nullopt;  // unterminated
