@@ -5,28 +5,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "quillmark/engine.hpp"
+#include "read_file.hpp"
 
 namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 
 const fs::path kFixtures = QUILLMARK_FIXTURES_DIR;
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<fs::path> corpus_files() {
   std::vector<fs::path> files;

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
 #include "literal.hpp"
+#include "read_file.hpp"
 #include "temp_dir.hpp"
 #include "testing/stand_in_host.hpp"
 
@@ -23,8 +22,7 @@ const std::string kWorkedExample = QUILLMARK_WORKED_EXAMPLE;
 
 /// The Markdown the worked example must give, kept beside its manifest.
 std::string worked_example_markdown() {
-  std::ifstream in(kWorkedExample + "/expected.md", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::read_file(kWorkedExample + "/expected.md").value_or("");
 }
 
 Environment manifest_dir(std::optional<std::string> value) {

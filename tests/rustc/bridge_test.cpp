@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "literal.hpp"
+#include "read_file.hpp"
 #include "rustc/host_abi.h"
 #include "testing/stand_in_host.hpp"
 
@@ -152,11 +151,6 @@ qm_outcome expand(FakeRust& f, const char* args, uint32_t* tokens) {
   return quillmark_rustc_expand(&table, f.host.tokens(args).id, tokens);
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The test runs with CARGO_MANIFEST_DIR at the fixture crate tests/crates/worked-example.
 TEST(RustcEntry, ExpandsToTheLiteralOfTheManifest) {
   FakeRust f;
@@ -165,7 +159,7 @@ TEST(RustcEntry, ExpandsToTheLiteralOfTheManifest) {
   const auto trees = f.host.trees(TokenStream{tokens});
   ASSERT_EQ(trees.size(), 1u);
   EXPECT_EQ(quillmark::decode_string_literal(f.host.literal_text(trees[0])),
-            read_file(QUILLMARK_RUSTC_FIXTURES "/worked-example/expected.md"));
+            test::read_file(QUILLMARK_RUSTC_FIXTURES "/worked-example/expected.md").value_or(""));
 }
 
 TEST(RustcEntry, AMalformedArgumentIsAFailedExpansion) {
