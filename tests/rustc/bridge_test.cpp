@@ -159,7 +159,8 @@ TEST(RustcEntry, ExpandsToTheLiteralOfTheManifest) {
   const auto trees = f.host.trees(TokenStream{tokens});
   ASSERT_EQ(trees.size(), 1u);
   EXPECT_EQ(quillmark::decode_string_literal(f.host.literal_text(trees[0])),
-            test::read_file(QUILLMARK_RUSTC_FIXTURES "/worked-example/expected.md").value_or(""));
+            quillmark::test::read_file(QUILLMARK_RUSTC_FIXTURES "/worked-example/expected.md")
+                .value_or(""));
 }
 
 TEST(RustcEntry, AMalformedArgumentIsAFailedExpansion) {
