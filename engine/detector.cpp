@@ -1,7 +1,6 @@
 // The doc comment detector: does any line outside a `"""` string begin with
 // "## " or "#! "?
 
-#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -74,11 +73,13 @@ bool skip_string(std::string_view line, std::size_t from, std::size_t end,
 }  // namespace
 
 bool has_doc_comments(std::string_view manifest) {
-  engine::TrimmedLines lines(manifest);
+  engine::TrimmedLines lines(engine::skip_byte_order_mark(manifest));
   while (const auto line = lines.next()) {
-    if (engine::starts_with(*line, "## ") || engine::starts_with(*line, "#! ")) return true;
+    // Here the space after the marker is required.
+    const engine::DocLine doc = engine::doc_line(*line);
+    if (doc.is_doc && !doc.text.empty()) return true;
     if (engine::starts_with(*line, "#")) continue;
-    const std::size_t before = std::min(line->find('#'), line->size());
+    const std::size_t before = line->find('#') < line->size() ? line->find('#') : line->size();
     const std::size_t open = line->substr(0, before).find(kTripleQuote);
     if (open == kNone) continue;
     if (!skip_string(*line, open + kTripleQuote.size(), before, lines)) return false;

@@ -55,4 +55,12 @@ std::string_view trim_end(std::string_view text) {
   return text;
 }
 
+std::size_t TrimmedLines::column(std::string_view trimmed) const {
+  std::size_t column = 1;
+  for (const char* at = text_.data() + start_; at < trimmed.data(); ++at) {
+    if ((static_cast<unsigned char>(*at) & 0xC0) != 0x80) ++column;  // not a continuation byte
+  }
+  return column;
+}
+
 }  // namespace quillmark::engine

@@ -27,6 +27,28 @@ inline bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+/// The text without the one byte order mark (U+FEFF) it may start with.
+inline std::string_view skip_byte_order_mark(std::string_view text) {
+  return starts_with(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+/// What a trimmed line is to the documentation: a `##` line documents the
+/// item after it, a `#!` line is free text. Either is a doc line only when
+/// nothing or a space follows the marker (so `###` and `##x` are not).
+enum class DocMarker { none, item, text };
+
+struct DocLine {
+  DocMarker marker = DocMarker::none;  ///< `##`, `#!`, or neither
+  bool is_doc = false;                 ///< the marker is followed by nothing or a space
+  std::string_view text;               ///< what follows the marker
+};
+
+inline DocLine doc_line(std::string_view line) {
+  if (line.size() < 2 || line[0] != '#' || (line[1] != '#' && line[1] != '!')) return {};
+  const std::string_view text = line.substr(2);
+  return {line[1] == '#' ? DocMarker::item : DocMarker::text, text.empty() || text[0] == ' ', text};
+}
+
 /// Every line of a text, trimmed, in order, nothing skipped. Lines end at a
 /// line feed (a carriage return right before it belongs to the ending); text
 /// after the last line feed is the last line, so "a\n" is one line and ""
@@ -41,9 +63,18 @@ class TrimmedLines {
   /// Where in the text the next line begins.
   std::size_t offset() const { return pos_; }
 
+  /// The 1-based number of the line last returned.
+  std::size_t line_number() const { return number_; }
+
+  /// The 1-based column, in characters, at which `trimmed`, the line last
+  /// returned, begins in its untrimmed line.
+  std::size_t column(std::string_view trimmed) const;
+
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;   // where the line last returned begins
+  std::size_t number_ = 0;  // lines returned so far
 };
 
 /// The lines the generator reads: trimmed, without empty lines, and without
@@ -59,6 +90,9 @@ class ManifestLines {
   /// Where in the text the lines not read yet begin: a cursor over the text
   /// from there gives the same lines as this one.
   std::size_t offset() const { return lines_.offset(); }
+
+  std::size_t line_number() const { return lines_.line_number(); }
+  std::size_t column(std::string_view trimmed) const { return lines_.column(trimmed); }
 
  private:
   TrimmedLines lines_;
@@ -92,6 +126,8 @@ inline std::optional<std::string_view> TrimmedLines::next() {
   const auto* const feed = static_cast<const char*>(std::memchr(start, '\n', left));
   // A carriage return before the line feed is white space, which trim() cuts.
   const std::size_t length = feed == nullptr ? left : static_cast<std::size_t>(feed - start);
+  start_ = pos_;
+  ++number_;
   pos_ += feed == nullptr ? left : length + 1;
   return trim(std::string_view(start, length));
 }
@@ -99,9 +135,7 @@ inline std::optional<std::string_view> TrimmedLines::next() {
 inline std::optional<std::string_view> ManifestLines::next() {
   while (const auto line = lines_.next()) {
     if (line->empty()) continue;
-    if ((*line)[0] == '#' && (line->size() < 2 || ((*line)[1] != '#' && (*line)[1] != '!'))) {
-      continue;
-    }
+    if ((*line)[0] == '#' && doc_line(*line).marker == DocMarker::none) continue;
     return line;
   }
   return std::nullopt;

@@ -1,157 +1,85 @@
-#include "markdown.hpp"
+// The Markdown list: one bullet per documented item, with the free text
+// between them, as the macro expands it.
 
-#include <cassert>
-#include <cstring>
+#include <string>
 
-#include "doc_comments.hpp"
+#include "lines.hpp"
+#include "quillmark/documentation.hpp"
+#include "quillmark/engine.hpp"
 
-namespace quillmark::engine {
+namespace quillmark {
 namespace {
 
 constexpr std::string_view kEnabledMarker = " *(enabled by default)*";
+constexpr std::string_view kDescriptionDash = " \xE2\x80\x94";  // a space and U+2014 EM DASH
 
-/// Fills a text whose size was set in advance, front to back.
-class TextWriter {
- public:
-  explicit TextWriter(std::string& out) : at_(&out[0]), end_(at_ + out.size()) {}
-
-  void put(std::string_view text) {
-    const std::size_t size = text.size();
-    assert(size <= static_cast<std::size_t>(end_ - at_));
-    const char* from = text.data();
-    // Most pieces are short: copies of fixed sizes, which compile to plain
-    // moves, cover them without a call (two that overlap for 4 to 16 bytes).
-    if (size >= 8 && size <= 16) {
-      std::memcpy(at_, from, 8);
-      std::memcpy(at_ + size - 8, from + size - 8, 8);
-    } else if (size >= 4 && size < 8) {
-      std::memcpy(at_, from, 4);
-      std::memcpy(at_ + size - 4, from + size - 4, 4);
-    } else if (size > 0 && size < 4) {
-      at_[0] = from[0];
-      at_[size / 2] = from[size / 2];
-      at_[size - 1] = from[size - 1];
-    } else if (size > 16) {
-      std::memcpy(at_, from, size);
-    }
-    at_ += size;
+/// `label` with every "{feature}", left to right, replaced by `name`.
+void append_label(std::string& out, std::string_view label, std::string_view name) {
+  for (std::size_t at = label.find(kFeaturePlaceholder); at != std::string_view::npos;
+       at = label.find(kFeaturePlaceholder)) {
+    out.append(label.substr(0, at));
+    out.append(name);
+    label.remove_prefix(at + kFeaturePlaceholder.size());
   }
-
-  void put(char c) {
-    assert(at_ < end_);
-    *at_++ = c;
-  }
-
-  bool full() const { return at_ == end_; }
-
- private:
-  char* at_;
-  char* end_;
-};
-
-/// The feature label split at each "{feature}", so that a label is expanded
-/// in time proportional to the text it produces.
-class Label {
- public:
-  explicit Label(std::string_view text) {
-    static constexpr std::string_view kPlaceholder = "{feature}";
-    std::size_t at = text.find(kPlaceholder);
-    while (at != std::string_view::npos) {
-      parts_.push_back(text.substr(0, at));
-      text.remove_prefix(at + kPlaceholder.size());
-      at = text.find(kPlaceholder);
-    }
-    parts_.push_back(text);
-    for (const std::string_view part : parts_) fixed_size_ += part.size();
-  }
-
-  std::size_t size_for(std::string_view name) const {
-    return fixed_size_ + (parts_.size() - 1) * name.size();
-  }
-
-  void write(TextWriter& out, std::string_view name) const {
-    out.put(parts_.front());
-    for (std::size_t i = 1; i < parts_.size(); ++i) {
-      out.put(name);
-      out.put(parts_[i]);
-    }
-  }
-
- private:
-  std::vector<std::string_view> parts_;
-  std::size_t fixed_size_ = 0;
-};
-
-/// Lines `begin` to `end` of `top_lines` as printed: each rest and a line
-/// feed, after an empty line when they follow a bullet.
-std::size_t top_text_size(const std::vector<std::string_view>& top_lines, std::size_t begin,
-                          std::size_t end, bool after_bullet) {
-  if (begin == end) return 0;
-  std::size_t size = after_bullet ? 1 : 0;
-  for (std::size_t line = begin; line < end; ++line) size += top_lines[line].size() + 1;
-  return size;
+  out.append(label);
 }
 
-void write_top_text(TextWriter& out, const std::vector<std::string_view>& top_lines,
-                    std::size_t begin, std::size_t end, bool after_bullet) {
-  if (begin == end) return;
-  if (after_bullet) out.put('\n');
-  for (std::size_t line = begin; line < end; ++line) {
-    out.put(top_lines[line]);
-    out.put('\n');
-  }
-}
-
-void write_description(TextWriter& out, std::string_view comment) {
-  if (comment.empty()) return;
-  out.put(kDescriptionDash);
-  CommentLines lines(comment);
-  bool first = true;
-  while (const auto rest = lines.next()) {
-    if (!first) out.put('\n');
-    first = false;
-    out.put(' ');
-    out.put(*rest);
+/// The bullet's description: the comment, each line " {text}" and a line
+/// feed, with its trailing white space removed, after a dash; nothing when
+/// the comment is blank. A trimmed line ends in other than white space, so
+/// the comment ends with the last line that has text.
+void append_description(std::string& out, const DocItem& item) {
+  std::size_t end = item.lines.size();
+  while (end > 0 && item.lines[end - 1].empty()) --end;
+  if (end == 0) return;
+  out.append(kDescriptionDash);
+  for (std::size_t i = 0; i < end; ++i) {
+    if (i > 0) out += '\n';
+    out += ' ';
+    out.append(item.lines[i]);
   }
 }
 
 }  // namespace
 
-std::string render_markdown(const DocumentedFeatures& documented, const std::vector<bool>& enabled,
-                            std::string_view label_text) {
-  const Label label(label_text);
-  const std::vector<std::string_view>& top_lines = documented.top_lines;
-  std::size_t total = documented.description_size;
-  std::size_t top_begin = 0;
+std::string render_markdown(const Documentation& documentation, std::string_view label) {
+  std::string out;
   bool after_bullet = false;
-  std::size_t index = 0;
-  for (const FeatureEntry& feature : documented.features) {
-    total += top_text_size(top_lines, top_begin, feature.top_end, after_bullet);
-    total += 2 + label.size_for(documented.names[feature.name]) + 1;
-    if (enabled[index++]) total += kEnabledMarker.size();
-    top_begin = feature.top_end;
+  for (const DocItem& item : documentation.items) {
+    if (item.kind == ItemKind::text) {
+      if (after_bullet) out += '\n';  // free text after a bullet starts with an empty line
+      for (const std::string_view line : item.lines) {
+        out.append(line);
+        out += '\n';
+      }
+      continue;
+    }
+    out.append("* ");
+    append_label(out, label, item.name);
+    if (item.enabled_by_default) out.append(kEnabledMarker);
+    append_description(out, item);
+    out += '\n';
     after_bullet = true;
   }
-  total += top_text_size(top_lines, top_begin, top_lines.size(), after_bullet);
-
-  std::string markdown(total, '\0');
-  TextWriter out(markdown);
-  top_begin = 0;
-  after_bullet = false;
-  index = 0;
-  for (const FeatureEntry& feature : documented.features) {
-    write_top_text(out, top_lines, top_begin, feature.top_end, after_bullet);
-    out.put("* ");
-    label.write(out, documented.names[feature.name]);
-    if (enabled[index++]) out.put(kEnabledMarker);
-    write_description(out, feature.comment);
-    out.put('\n');
-    top_begin = feature.top_end;
-    after_bullet = true;
-  }
-  write_top_text(out, top_lines, top_begin, top_lines.size(), after_bullet);
-  assert(out.full());
-  return markdown;
+  if (!after_bullet) return "*No documented features in Cargo.toml*";
+  return out;
 }
 
-}  // namespace quillmark::engine
+std::string description_of(const DocItem& item) {
+  std::string text;
+  for (std::size_t i = 0; i < item.lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    if (!item.lines[i].empty()) text.append(item.lines[i].substr(1));
+  }
+  text.resize(engine::trim_end(text).size());
+  return text;
+}
+
+Result<std::string> process_toml(std::string_view manifest, const Args& args) {
+  const auto documentation = read_documentation(manifest);
+  if (!documentation) return fail(documentation.error());
+  return render_markdown(documentation.value(),
+                         args.feature_label ? *args.feature_label : kDefaultFeatureLabel);
+}
+
+}  // namespace quillmark

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,22 +23,12 @@ class NameIndex {
   /// The first place of a name equal to `name`, or nothing when there is none.
   std::optional<std::size_t> find(std::string_view name) const;
 
-  /// The first place of each name in `names`, in order, or kNone for a name
-  /// that is not in the list. Gives the same as find() one at a time, but
-  /// overlaps the memory waits of successive lookups.
-  void find_all(const std::vector<std::string_view>& names, std::vector<std::size_t>& places) const;
-
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
  private:
-  /// The first place of `name`, whose hash has tag `tag`, probing from `slot`.
-  std::size_t probe(std::string_view name, std::uint64_t tag, std::size_t slot) const;
+  /// The slot that holds `name`, or the empty slot where it would go.
+  std::size_t slot_of(std::string_view name) const;
 
   const std::vector<std::string_view>& names_;
-  // A slot is 0 when empty, otherwise (tag << kPlaceBits) | (place + 1), the
-  // tag being the top bits of the name's hash, so that most probes that meet
-  // another name are told apart without reading its text.
-  std::vector<std::uint64_t> slots_;
+  std::vector<std::size_t> slots_;  // 0 when empty, otherwise a first place + 1
   std::vector<std::size_t> first_places_;
 };
 

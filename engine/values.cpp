@@ -1,6 +1,5 @@
 #include "values.hpp"
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -8,48 +7,36 @@
 namespace quillmark::engine {
 namespace {
 
-constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
-  std::array<bool, 256> set{};
-  for (const char c : bytes) set[static_cast<unsigned char>(c)] = true;
-  return set;
-}
-
-// The bytes that end a run the balance scan can pass over without a look:
-// outside a quoted run the ones that open a run, a bracket or a comment,
-// close a bracket, or escape; inside one, the quotes that close it and the
-// backslash.
-constexpr std::array<bool, 256> kBalanceStopsOutside = byte_set("\"#[{]}\\");
-constexpr std::array<bool, 256> kBalanceStopsInQuote = byte_set("\"'\\");
-
 /// Scanning state that carries over from one line of a value to the next.
 struct BalanceScan {
+  enum class Run { none, basic, literal };  // outside a string, in "…", in '…'
   std::size_t depth = 0;  // open `[` and `{`; never negative, bounded by the input
-  bool in_quote = false;
+  Run run = Run::none;
 
   /// Scans one piece and returns the part of it that belongs to the value
   /// (all of it, or what stands before a `#` comment), or nothing when a
-  /// closing bracket closes nothing. A backslash hides the byte after it,
-  /// on this piece only.
+  /// closing bracket closes nothing. A backslash, outside a string or inside
+  /// a basic one, hides the byte after it, on this piece only.
   std::optional<std::string_view> scan(std::string_view piece) {
-    const std::size_t size = piece.size();
-    std::size_t i = 0;
-    while (i < size) {
-      if (in_quote) {
-        while (i < size && !kBalanceStopsInQuote[byte(piece, i)]) ++i;
-        if (i == size) break;
-        if (piece[i] == '\\') {
-          i += 2;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const char c = piece[i];
+      switch (run) {
+        case Run::basic:
+          if (c == '"') run = Run::none;
+          if (c == '\\') ++i;
           continue;
-        }
-        in_quote = false;
-        ++i;
-        continue;
+        case Run::literal:
+          if (c == '\'') run = Run::none;
+          continue;
+        case Run::none:
+          break;
       }
-      while (i < size && !kBalanceStopsOutside[byte(piece, i)]) ++i;
-      if (i == size) break;
-      switch (piece[i]) {
+      switch (c) {
         case '"':
-          in_quote = true;
+          run = Run::basic;
+          break;
+        case '\'':
+          run = Run::literal;
           break;
         case '#':
           return piece.substr(0, i);
@@ -57,21 +44,19 @@ struct BalanceScan {
         case '{':
           ++depth;
           break;
-        case '\\':
-          ++i;  // and the byte after it
-          break;
-        default:  // `]` or `}`
+        case ']':
+        case '}':
           if (depth == 0) return std::nullopt;
           --depth;
           break;
+        case '\\':
+          ++i;
+          break;
+        default:
+          break;
       }
-      ++i;
     }
     return piece;
-  }
-
-  static unsigned char byte(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
   }
 };
 

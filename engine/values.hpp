@@ -13,9 +13,11 @@ namespace quillmark::engine {
 
 /// Collects a value that starts with `first` (the text after the `=`, as it
 /// stands) and goes on over further lines of `lines` while a `[` or `{` is
-/// open. Brackets inside a quoted run (opened by `"`, closed by `"` or `'`)
-/// and bytes after a backslash do not count, and a `#` outside a quoted run
-/// cuts the rest of its line. The pieces are joined without line feeds.
+/// open. Brackets inside a string do not count, nor does the byte after a
+/// backslash, and a `#` outside a string cuts the rest of its line. A basic
+/// string runs from `"` to the next `"` not hidden by a backslash; a literal
+/// string from `'` to the next `'`, with no escapes. A string left open at
+/// the end of a line goes on over the next. The pieces are joined without line feeds.
 /// Fails with "unbalanced source" on a `]` or `}` that closes nothing, or
 /// when the lines run out while something is still open.
 ///

@@ -17,6 +17,8 @@ struct Case {
 TEST(HasDocComments, FindsDocLinesOutsideMultiLineStrings) {
   const std::vector<Case> cases = {
       {"empty text", "", false},
+      {"after a byte order mark", "\xEF\xBB\xBF## doc\n", true},
+      {"a byte order mark is ignored only at the start", "\n\xEF\xBB\xBF## doc\n", false},
       {"## line", "[features]\n## Feature doc\na = []\n", true},
       {"#! line", "#! Heading\n", true},
       {"indented, with CRLF", "  \t## doc  \r\n", true},

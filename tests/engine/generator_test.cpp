@@ -180,6 +180,34 @@ TEST(ProcessToml, Documents) {
   }
 }
 
+TEST(ProcessToml, ReadsLiteralStringsAndAByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"# inside a literal string",
+       "[package]\nkeywords = ['c#', 'ffi']\n[features]\n## A\na = []\n",
+       "* **`a`** \xE2\x80\x94  A\n"},
+      {"bracket inside a literal string", "[package]\nx = ['[']\n[features]\n## A\na = []\n",
+       "* **`a`** \xE2\x80\x94  A\n"},
+      {"apostrophe inside a basic string",
+       "[package]\ndescription = \"it's [a] test\"\n[features]\n## A\na = []\n",
+       "* **`a`** \xE2\x80\x94  A\n"},
+      {"literal feature entries",
+       "[features]\ndefault = ['a#b']\n## A\n\"a#b\" = []\n## B\nb = []\n",
+       "* **`a#b`** *(enabled by default)* \xE2\x80\x94  A\n* **`b`** \xE2\x80\x94  B\n"},
+      {"byte order mark before a header", bom + "[features]\ndefault = ['a']\n## A\na = []\n",
+       "* **`a`** *(enabled by default)* \xE2\x80\x94  A\n"},
+      {"byte order mark before a doc line", bom + "## A\n[dependencies.a]\n",
+       "* **`a`** \xE2\x80\x94  A\n"},
+      {"a second byte order mark is text", bom + bom + "[features]\n## A\na = []\n",
+       "Comment cannot be associated with a feature: \"A\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = process_toml(c.manifest, {});
+    EXPECT_EQ(result.ok() ? result.value() : result.error(), c.expected);
+  }
+}
+
 TEST(ProcessToml, FeatureLabel) {
   const std::string manifest =
       "[features]\ndefault = ['a']\n## A\na = []\n## B\n\"{feature}\" = []\n";

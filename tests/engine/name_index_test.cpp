@@ -28,7 +28,7 @@ TEST(NameIndex, EveryNameStandsAtItsFirstPlace) {
 }
 
 TEST(NameIndex, TellsApartNamesThatShareBytes) {
-  // Prefixes, lengths around the 4- and 8-byte steps of the hash, names that
+  // Prefixes, lengths of all sizes, names that
   // differ in one byte, and the same texts again at later places.
   std::vector<std::string> texts;
   const std::string base = "abcdefghijklmnopq";
@@ -46,36 +46,9 @@ TEST(NameIndex, TellsApartNamesThatShareBytes) {
   for (std::size_t i = 0; i < distinct; ++i) texts.push_back(texts[i]);  // copies elsewhere
   const auto names = views(texts);
   const NameIndex index(names);
-  std::vector<std::size_t> found;
-  index.find_all(names, found);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(index.first_place(i), i % distinct) << i;
     EXPECT_EQ(index.find(texts[i]), i % distinct) << i;
-    EXPECT_EQ(found[i], i % distinct) << i;
-  }
-}
-
-TEST(NameIndex, FindAllMatchesFindOneAtATime) {
-  // Enough names for many rounds of lookups fetched ahead, with hits and
-  // misses mixed, and batches shorter than the look-ahead.
-  std::vector<std::string> texts;
-  for (std::size_t i = 0; i < 50'000; ++i) texts.push_back("feature-" + std::to_string(i));
-  const auto names = views(texts);
-  const NameIndex index(names);
-  std::vector<std::string> query_texts;
-  for (std::size_t i = 0; i < 100'000; ++i) {
-    query_texts.push_back("feature-" + std::to_string((i * 7919) % 60'000));
-  }
-  const auto queries = views(query_texts);
-  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5}, queries.size()}) {
-    const std::vector<std::string_view> batch(queries.begin(), queries.begin() + count);
-    std::vector<std::size_t> found = {42};
-    index.find_all(batch, found);
-    ASSERT_EQ(found.size(), count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto one = index.find(batch[i]);
-      ASSERT_EQ(found[i], one ? *one : NameIndex::kNone) << batch[i];
-    }
   }
 }
 

@@ -15,6 +15,14 @@ struct Args {
   std::optional<std::string> feature_label;
 };
 
+/// What every "{feature}" of a label is replaced with: the feature's name.
+constexpr std::string_view kFeaturePlaceholder = "{feature}";
+
+/// Whether `label` can serve as a feature label: it holds "{feature}".
+inline bool is_feature_label(std::string_view label) {
+  return label.find(kFeaturePlaceholder) != std::string_view::npos;
+}
+
 /// Turns the text of a Cargo manifest into the Markdown feature list, or the
 /// message that says why it cannot. The text must be valid UTF-8.
 Result<std::string> process_toml(std::string_view manifest, const Args& args);

@@ -1,9 +1,9 @@
 // A value or a failure message: how every fallible step reports its outcome.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace quillmark {
 
@@ -17,23 +17,22 @@ struct Failure {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value)
-      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Failure failure)                                    // NOLINT: implicit by design
-      : state_(std::in_place_index<1>, std::move(failure)) {}
+  Result(T value) : value_(std::move(value)) {}                    // NOLINT: implicit by design
+  Result(Failure failure) : error_(std::move(failure.message)) {}  // NOLINT: implicit by design
 
-  bool ok() const noexcept { return state_.index() == 0; }
+  bool ok() const noexcept { return value_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
 
-  const T& value() const& { return std::get<0>(state_); }
-  T& value() & { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  const T& value() const& { return *value_; }
+  T& value() & { return *value_; }
+  T&& value() && { return std::move(*value_); }
 
-  const std::string& error() const& { return std::get<1>(state_).message; }
-  std::string&& error() && { return std::move(std::get<1>(state_).message); }
+  const std::string& error() const& { return error_; }
+  std::string&& error() && { return std::move(error_); }
 
  private:
-  std::variant<T, Failure> state_;
+  std::optional<T> value_;
+  std::string error_;  // empty unless this is a failure
 };
 
 /// Shorthand for building the failure half.

@@ -1,0 +1,60 @@
+#include "feature_table.hpp"
+
+#include "name_index.hpp"
+
+namespace quillmark::engine {
+
+std::size_t FeatureTable::add_list(std::size_t key) {
+  lists_.push_back({key, entries_.size(), entries_.size()});
+  return lists_.size() - 1;
+}
+
+void FeatureTable::add_entry(std::string_view entry, bool of_default) {
+  if (of_default) {
+    default_entries_.emplace_back(entry);
+    return;
+  }
+  entries_.emplace_back(entry);
+  lists_.back().end = entries_.size();
+}
+
+std::vector<std::string> FeatureTable::entries_of(std::size_t list) const {
+  const List& found = lists_[list];
+  return std::vector<std::string>(entries_.begin() + static_cast<std::ptrdiff_t>(found.begin),
+                                  entries_.begin() + static_cast<std::ptrdiff_t>(found.end));
+}
+
+std::vector<bool> FeatureTable::default_closure(const std::vector<std::string_view>& names) const {
+  const NameIndex index(names);
+  // The lists of each key (at its first place), as chains through `next`.
+  constexpr std::size_t kNoList = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> first(names.size(), kNoList);
+  std::vector<std::size_t> next(lists_.size(), kNoList);
+  for (std::size_t list = lists_.size(); list-- > 0;) {
+    const std::size_t key = index.first_place(lists_[list].key);
+    next[list] = first[key];
+    first[key] = list;
+  }
+
+  // A walk with an explicit stack: each name is reached, and its lists read,
+  // at most once, however long the chains or whatever their cycles.
+  std::vector<bool> reached(names.size(), false);
+  std::vector<std::size_t> stack;
+  const auto reach = [&](std::string_view entry) {
+    const auto place = index.find(entry);
+    if (!place || reached[*place]) return;  // an entry that is no name leads nowhere
+    reached[*place] = true;
+    stack.push_back(*place);
+  };
+  for (const std::string& entry : default_entries_) reach(entry);
+  while (!stack.empty()) {
+    const std::size_t key = stack.back();
+    stack.pop_back();
+    for (std::size_t list = first[key]; list != kNoList; list = next[list]) {
+      for (std::size_t i = lists_[list].begin; i < lists_[list].end; ++i) reach(entries_[i]);
+    }
+  }
+  return reached;
+}
+
+}  // namespace quillmark::engine

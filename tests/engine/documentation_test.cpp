@@ -1,0 +1,140 @@
+#include "quillmark/documentation.hpp"
+
+#include "quillmark/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+Documentation read(const std::string& manifest) {
+  auto documentation = read_documentation(manifest);
+  EXPECT_TRUE(documentation.ok()) << documentation.error();
+  return documentation.ok() ? std::move(documentation).value() : Documentation{};
+}
+
+TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
+  const std::string manifest =
+      "\xEF\xBB\xBF[features]\n"  // 1
+      "default = ['std']\n"       // 2
+      "#! Intro\n"                // 3
+      "\n"                        // 4
+      "## Standard library\n"     // 5
+      "\t std = [\n"              // 6
+      "  'alloc', # why\n"        // 7
+      "  \"dep:serde\"]\n"        // 8
+      "## Allocation\n"           // 9
+      "##\n"                      // 10
+      "##  indented \n"           // 11
+      "\xE3\x80\x80"
+      "alloc = []\n"                                  // 12
+      "[dependencies]\n"                              // 13
+      "## Serde\n"                                    // 14
+      "serde = { version = '1', optional = true }\n"  // 15
+      "#! Trailer\n";                                 // 16
+  const Documentation documentation = read(manifest);
+  ASSERT_EQ(documentation.items.size(), 5u);
+  struct Expected {
+    ItemKind kind;
+    const char* name;
+    const char* description;
+    bool enabled;
+    Position position;
+    std::vector<std::string> enables;
+  };
+  const std::vector<Expected> expected = {
+      {ItemKind::text, "", "Intro", false, {3, 1}, {}},
+      {ItemKind::feature, "std", "Standard library", true, {6, 3}, {"alloc", "dep:serde"}},
+      {ItemKind::feature, "alloc", "Allocation\n\n indented", true, {12, 2}, {}},
+      {ItemKind::dependency, "serde", "Serde", false, {15, 1}, {}},  // dep:serde is no name
+      {ItemKind::text, "", "Trailer", false, {16, 1}, {}},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DocItem& item = documentation.items[i];
+    EXPECT_EQ(item.kind, expected[i].kind);
+    EXPECT_EQ(item.name, expected[i].name);
+    EXPECT_EQ(description_of(item), expected[i].description);
+    EXPECT_EQ(item.enabled_by_default, expected[i].enabled);
+    EXPECT_EQ(item.position.line, expected[i].position.line);
+    EXPECT_EQ(item.position.column, expected[i].position.column);
+    EXPECT_EQ(item.enables, expected[i].enables);
+  }
+  // serde is documented and enabled through dep:serde, so cargo has no
+  // feature of that name.
+  ASSERT_EQ(documentation.findings.size(), 1u);
+  EXPECT_EQ(documentation.findings[0].reason, FindingReason::hidden_by_dep);
+  EXPECT_EQ(documentation.findings[0].enabled_by, "std");
+}
+
+struct FindingCase {
+  const char* name;
+  std::string manifest;
+  std::vector<std::string> findings;  // "reason name line:column [enabled_by]"
+};
+
+std::string describe(const Finding& finding) {
+  static const char* const kReasons[] = {"undocumented", "hidden_by_dep", "not_optional"};
+  std::string text = kReasons[static_cast<int>(finding.reason)];
+  text += finding.kind == ItemKind::feature ? " feature " : " dependency ";
+  text.append(finding.name);
+  text +=
+      " " + std::to_string(finding.position.line) + ":" + std::to_string(finding.position.column);
+  if (!finding.enabled_by.empty()) text.append(" ").append(finding.enabled_by);
+  return text;
+}
+
+TEST(ReadDocumentation, Findings) {
+  const std::vector<FindingCase> cases = {
+      {"undocumented features, but not default or _private",
+       "[features]\ndefault = []\n## A\na = []\n  simd = []\n_private = []\n",
+       {"undocumented feature simd 5:3"}},
+      {"undocumented optional dependency, inline and as a table",
+       "[dependencies]\nfoo = { version = '1', optional = true }\nbar = '1'\n"
+       "[dependencies.baz]\nversion = '1'\noptional = true\n",
+       {"undocumented dependency foo 2:1", "undocumented dependency baz 4:1"}},
+      {"an optional dependency enabled as dep:NAME needs no documentation",
+       "[features]\nx = ['dep:foo']\n[dependencies]\nfoo = { version = '1', optional = true }\n",
+       {"undocumented feature x 2:1"}},
+      {"a documented dependency enabled as dep:NAME is hidden",
+       "[features]\n## X\nx = ['dep:foo']\n[dependencies]\n## Foo\nfoo = { version = '1', optional "
+       "= true }\n",
+       {"hidden_by_dep dependency foo 6:1 x"}},
+      {"a documented table without optional = true",
+       "## Foo\n[dependencies.foo]\nversion = '1'\n## Bar\n[dependencies.bar]\noptional = true\n",
+       {"not_optional dependency foo 2:1"}},
+      {"dev-dependencies are never optional",
+       "[dev-dependencies]\nfoo = { version = '1', optional = true }\n[dev-dependencies.bar]\n"
+       "optional = true\n",
+       {}},
+      {"a dependency in several tables counts once, documented if anywhere",
+       "[target.'cfg(unix)'.dependencies]\nfoo = { version = '1', optional = true }\n"
+       "bar = { version = '1', optional = true }\n[target.'cfg(windows)'.dependencies]\n"
+       "## Foo\nfoo = { version = '1', optional = true }\nbar = { version = '1', optional = true "
+       "}\n",
+       {"undocumented dependency bar 3:1"}},
+  };
+  for (const FindingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> found;
+    for (const Finding& finding : read(c.manifest).findings) found.push_back(describe(finding));
+    EXPECT_EQ(found, c.findings);
+  }
+}
+
+TEST(ReadDocumentation, FailsAsProcessTomlDoes) {
+  for (const std::string manifest : {"[features]\n## a\n#! b\n", "[package]\nname = ]\n", "##\n"}) {
+    SCOPED_TRACE(manifest);
+    const auto documentation = read_documentation(manifest);
+    const auto markdown = process_toml(manifest, {});
+    ASSERT_FALSE(documentation.ok());
+    ASSERT_FALSE(markdown.ok());
+    EXPECT_EQ(documentation.error(), markdown.error());
+  }
+}
+
+}  // namespace
+}  // namespace quillmark
