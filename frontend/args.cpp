@@ -15,8 +15,6 @@ constexpr std::string_view kExpectedLabel =
     "expected a string literal containing the substring \"{feature}\"";
 constexpr std::string_view kUnexpectedToken = "unexpected token after the format string";
 
-constexpr std::string_view kPlaceholder = "{feature}";
-
 /// The argument trees one at a time; once the host has signalled the end, it
 /// is not asked again.
 class ArgumentCursor {
@@ -49,33 +47,38 @@ bool is_punct(host::Host& host, host::TokenTree tree, char32_t ch) {
 std::optional<std::string> label_of(host::Host& host, host::TokenTree tree) {
   if (host.kind(tree) != host::TokenKind::Literal) return std::nullopt;
   std::optional<std::string> value = decode_string_literal(host.literal_text(tree));
-  if (!value || value->find(kPlaceholder) == std::string::npos) return std::nullopt;
+  if (!value || !is_feature_label(*value)) return std::nullopt;
   return value;
+}
+
+ParsedArgs rejected(host::TokenStream diagnostic) {
+  return {std::nullopt, diagnostic};
 }
 
 }  // namespace
 
-std::variant<Args, host::TokenStream> parse_args(host::Host& host, host::TokenStream input) {
+ParsedArgs parse_args(host::Host& host, host::TokenStream input) {
   ArgumentCursor cursor(host, input);
 
   const std::optional<host::TokenTree> name = cursor.next();
-  if (!name) return Args{};
-  if (!is_ident(host, *name, "feature_label")) return compile_error(host, kExpectedName, name);
+  if (!name) return {Args{}};
+  if (!is_ident(host, *name, "feature_label"))
+    return rejected(compile_error(host, kExpectedName, name));
 
   const std::optional<host::TokenTree> equals = cursor.next();
   if (!equals || !is_punct(host, *equals, U'=')) {
-    return compile_error(host, kExpectedEquals, equals);
+    return rejected(compile_error(host, kExpectedEquals, equals));
   }
 
   const std::optional<host::TokenTree> literal = cursor.next();
-  if (!literal) return compile_error(host, kExpectedLabel, std::nullopt);
+  if (!literal) return rejected(compile_error(host, kExpectedLabel, std::nullopt));
   std::optional<std::string> label = label_of(host, *literal);
-  if (!label) return compile_error(host, kExpectedLabel, literal);
+  if (!label) return rejected(compile_error(host, kExpectedLabel, literal));
 
   const std::optional<host::TokenTree> extra = cursor.next();
-  if (extra) return compile_error(host, kUnexpectedToken, extra);
+  if (extra) return rejected(compile_error(host, kUnexpectedToken, extra));
 
-  return Args{std::move(label)};
+  return {Args{std::move(label)}};
 }
 
 host::TokenStream compile_error(host::Host& host, std::string_view message,

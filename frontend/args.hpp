@@ -4,18 +4,23 @@
 
 #include <optional>
 #include <string_view>
-#include <variant>
 
 #include "host.hpp"
 #include "quillmark/engine.hpp"
 
 namespace quillmark {
 
+/// The arguments, or when they are malformed the diagnostic tokens.
+struct ParsedArgs {
+  std::optional<Args> args;        ///< nothing when malformed
+  host::TokenStream diagnostic{};  ///< meaningful only when `args` is nothing
+};
+
 /// Reads the tokens between the macro's parentheses: nothing, or
 /// `feature_label = <string literal containing "{feature}">`. Yields the
 /// arguments, or `compile_error!{…}` tokens pointing at the first token that
 /// is wrong (at the invocation when a token is missing).
-std::variant<Args, host::TokenStream> parse_args(host::Host& host, host::TokenStream input);
+ParsedArgs parse_args(host::Host& host, host::TokenStream input);
 
 /// The tokens `compile_error!{"message"}`, every one of them at the span of
 /// `anchor`, or at the invocation (Span::call_site) when there is no anchor.

@@ -1,26 +1,13 @@
 #include "driver.hpp"
 
-#include <variant>
-
 #include "args.hpp"
 #include "error.hpp"
 #include "manifest_file.hpp"
 
 namespace quillmark {
+namespace {
 
-Expansion quillmark(host::Host& host, host::TokenStream args) {
-  return quillmark(host, args, process_environment());
-}
-
-Expansion quillmark(host::Host& host, host::TokenStream args, const Environment& environment) {
-  std::variant<Args, host::TokenStream> parsed = parse_args(host, args);
-  if (const host::TokenStream* diagnostic = std::get_if<host::TokenStream>(&parsed)) {
-    return Expansion{Expansion::Kind::Failed, *diagnostic, std::string()};
-  }
-  return quillmark_impl(host, std::get<Args>(parsed), environment);
-}
-
-Expansion quillmark_impl(host::Host& host, const Args& args, const Environment& environment) {
+Expansion document_crate(host::Host& host, const Args& args, const Environment& environment) {
   const Result<std::string> directory = env_var(environment, "CARGO_MANIFEST_DIR");
   if (!directory) return unwrap_failed(directory.error());
 
@@ -32,6 +19,18 @@ Expansion quillmark_impl(host::Host& host, const Args& args, const Environment& 
 
   const host::TokenTree literal = host.new_string_literal(markdown.value());
   return Expansion{Expansion::Kind::Expanded, host.new_stream(&literal, 1), std::string()};
+}
+
+}  // namespace
+
+Expansion quillmark(host::Host& host, host::TokenStream args) {
+  return quillmark(host, args, process_environment());
+}
+
+Expansion quillmark(host::Host& host, host::TokenStream args, const Environment& environment) {
+  const ParsedArgs parsed = parse_args(host, args);
+  if (!parsed.args) return Expansion{Expansion::Kind::Failed, parsed.diagnostic, std::string()};
+  return document_crate(host, *parsed.args, environment);
 }
 
 }  // namespace quillmark

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver.hpp"
+#include "expansion.hpp"
 #include "host.hpp"
 
 namespace quillmark {

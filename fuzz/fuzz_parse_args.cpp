@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "args.hpp"
 #include "literal.hpp"
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t token_count = host.trees(stream.value()).size();
 
   const auto parsed = quillmark::parse_args(host, stream.value());
-  if (const auto* args = std::get_if<quillmark::Args>(&parsed)) {
+  if (const auto& args = parsed.args) {
     if (args->feature_label) {
       const bool placeholder = args->feature_label->find("{feature}") != std::string::npos;
       if (!placeholder) quillmark::fuzz::dump("arguments", source);
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(token_count == 0, "arguments without a label have no tokens");
     }
   } else {
-    check_diagnostic(host.render(std::get<quillmark::host::TokenStream>(parsed)));
+    check_diagnostic(host.render(parsed.diagnostic));
   }
   return 0;
 }

@@ -28,7 +28,7 @@ use std::fs;
 use std::path::{Path, PathBuf};
 
 /// Folders whose top-level `.cpp` files make up the library.
-const SOURCE_DIRS: [&str; 3] = ["engine", "frontend", "frontend/rustc"];
+const SOURCE_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -69,6 +69,7 @@ fn main() {
         .file(&unity_path)
         .include(&root)
         .include(root.join("engine/include"))
+        .include(root.join("platform"))
         .include(root.join("frontend"))
         .warnings(true)
         .extra_warnings(true);

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "literal.hpp"
 #include "testing/stand_in_host.hpp"
@@ -37,12 +36,12 @@ TEST(ParseArgs, AcceptsNothingOrOneFeatureLabel) {
   };
   for (const AcceptedCase& c : cases) {
     StandInHost host;
-    const std::variant<Args, host::TokenStream> parsed = parse_args(host, host.tokens(c.arguments));
-    if (const auto* diagnostic = std::get_if<host::TokenStream>(&parsed)) {
-      ADD_FAILURE() << c.arguments << " was rejected: " << host.render(*diagnostic);
+    const ParsedArgs parsed = parse_args(host, host.tokens(c.arguments));
+    if (!parsed.args) {
+      ADD_FAILURE() << c.arguments << " was rejected: " << host.render(parsed.diagnostic);
       continue;
     }
-    EXPECT_EQ(std::get<Args>(parsed).feature_label, c.label) << c.arguments;
+    EXPECT_EQ(parsed.args->feature_label, c.label) << c.arguments;
   }
 }
 
@@ -99,14 +98,13 @@ TEST(ParseArgs, PointsAtTheFirstTokenThatIsWrong) {
   };
   for (const RejectedCase& c : cases) {
     StandInHost host;
-    const std::variant<Args, host::TokenStream> parsed = parse_args(host, host.tokens(c.arguments));
-    const auto* diagnostic = std::get_if<host::TokenStream>(&parsed);
-    if (diagnostic == nullptr) {
+    const ParsedArgs parsed = parse_args(host, host.tokens(c.arguments));
+    if (parsed.args) {
       ADD_FAILURE() << c.arguments << " was accepted";
       continue;
     }
-    EXPECT_EQ(host.render(*diagnostic), c.error) << c.arguments;
-    EXPECT_EQ(host.anchor(*diagnostic), c.anchor) << c.arguments;
+    EXPECT_EQ(host.render(parsed.diagnostic), c.error) << c.arguments;
+    EXPECT_EQ(host.anchor(parsed.diagnostic), c.anchor) << c.arguments;
   }
 }
 

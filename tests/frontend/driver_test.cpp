@@ -25,12 +25,20 @@ std::string worked_example_markdown() {
   return test::read_file(kWorkedExample + "/expected.md").value_or("");
 }
 
-Environment manifest_dir(std::optional<std::string> value) {
-  return [value](std::string_view name) -> std::optional<std::string> {
-    if (name != "CARGO_MANIFEST_DIR") return std::nullopt;
-    return value;
-  };
-}
+/// An environment that holds CARGO_MANIFEST_DIR alone, set to `value`.
+struct manifest_dir {
+  explicit manifest_dir(std::optional<std::string> set_to) : value(std::move(set_to)) {}
+
+  std::optional<std::string> value;
+
+  operator Environment() const {  // NOLINT: used in place of an Environment
+    return {[](const void* context, std::string_view name) -> std::optional<std::string> {
+              if (name != "CARGO_MANIFEST_DIR") return std::nullopt;
+              return static_cast<const manifest_dir*>(context)->value;
+            },
+            this};
+  }
+};
 
 /// The value of the one string literal an expansion holds.
 std::string documentation(StandInHost& host, const Expansion& expansion) {

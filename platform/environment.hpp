@@ -2,7 +2,6 @@
 // expansion can be run against any environment.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +11,16 @@
 namespace quillmark {
 
 /// Looks up one variable: its value as raw bytes (on Windows, the UTF-16
-/// value in WTF-8), or nothing when it is unset.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+/// value in WTF-8), or nothing when it is unset. `context` is passed to
+/// `lookup` as it is, and must outlive the Environment.
+struct Environment {
+  std::optional<std::string> (*lookup)(const void* context, std::string_view name);
+  const void* context = nullptr;
+
+  std::optional<std::string> operator()(std::string_view name) const {
+    return lookup(context, name);
+  }
+};
 
 /// The variable from this process's environment.
 std::optional<std::string> process_environment_variable(std::string_view name);

@@ -8,20 +8,25 @@
 namespace quillmark {
 namespace {
 
-Environment fake(std::map<std::string, std::string> variables) {
-  return [variables](std::string_view name) -> std::optional<std::string> {
-    const auto found = variables.find(std::string(name));
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
+using Variables = std::map<std::string, std::string>;
+
+Environment fake(const Variables& variables) {
+  return {[](const void* context, std::string_view name) -> std::optional<std::string> {
+            const auto& all = *static_cast<const Variables*>(context);
+            const auto found = all.find(std::string(name));
+            if (found == all.end()) return std::nullopt;
+            return found->second;
+          },
+          &variables};
 }
 
 TEST(EnvVar, GivesUnicodeValuesAndRustsVarErrorOtherwise) {
-  const Environment environment = fake({
+  const Variables variables = {
       {"SET", "/home/me/crate \xE2\x80\x94 x"},
       {"EMPTY", ""},
       {"BYTES", "/tmp/caf\xC3\xA9/\xFF\"q\"/\xE2\x80"},
-  });
+  };
+  const Environment environment = fake(variables);
   EXPECT_EQ(env_var(environment, "SET").value(), "/home/me/crate \xE2\x80\x94 x");
   EXPECT_EQ(env_var(environment, "EMPTY").value(), "");
   EXPECT_EQ(env_var(environment, "UNSET").error(), "NotPresent");

@@ -46,7 +46,7 @@ std::optional<std::string> process_environment_variable(std::string_view name) {
 #endif
 
 Environment process_environment() {
-  return process_environment_variable;
+  return {[](const void*, std::string_view name) { return process_environment_variable(name); }};
 }
 
 Result<std::string> env_var(const Environment& environment, std::string_view name) {
