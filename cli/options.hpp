@@ -9,10 +9,19 @@ namespace quillmark::cli {
 
 struct Options {
   enum class Action { Document, Help, Version };
+  enum class Format { Markdown, Json };
+  enum class Readme { None, Write, Check };
+
   Action action = Action::Document;
   std::optional<std::string> feature_label;
   /// A crate directory, a manifest file, or "-" for standard input.
   std::string path = ".";
+  bool path_given = false;
+  Format format = Format::Markdown;
+  Readme readme = Readme::None;
+  std::string readme_file;  ///< the FILE of --write or --check
+  bool lint = false;
+  std::vector<std::string> allowed;  ///< the NAMEs of --allow
 };
 
 /// Either the options, or the one-line reason the command line is unusable.

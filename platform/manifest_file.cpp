@@ -18,6 +18,21 @@ namespace quillmark {
 
 namespace {
 
+/// Reserves room in `content` for the rest of `stream`, read up to here, when
+/// the stream can tell how long it is (a pipe cannot). False, with errno set,
+/// when the read position could not be put back. The first read comes before
+/// this, so that a directory still fails there, as it does for Rust.
+bool reserve_rest(std::FILE* stream, std::string& content) {
+  const long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return true;
+  const long end = std::ftell(stream);
+  if (std::fseek(stream, here, SEEK_SET) != 0) return false;
+  if (end > here && static_cast<unsigned long>(end - here) < content.max_size() - content.size()) {
+    content.reserve(content.size() + static_cast<std::size_t>(end - here));
+  }
+  return true;
+}
+
 #ifdef _WIN32
 
 // Windows: the file is opened and read through Win32 (CreateFileW, ReadFile),
@@ -81,21 +96,6 @@ Result<std::string> read_bytes(const std::string& path) {
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
 
-/// Reserves room in `content` for the rest of `file`, read up to here, when
-/// the file can tell how long it is (a pipe cannot). False, with errno set,
-/// when the read position could not be put back. The first read comes before
-/// this, so that a directory still fails there, as it does for Rust.
-bool reserve_rest(std::FILE* file, std::string& content) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return true;
-  const long end = std::ftell(file);
-  if (std::fseek(file, here, SEEK_SET) != 0) return false;
-  if (end > here && static_cast<unsigned long>(end - here) < content.max_size() - content.size()) {
-    content.reserve(content.size() + static_cast<std::size_t>(end - here));
-  }
-  return true;
-}
-
 Result<std::string> read_bytes(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
@@ -103,45 +103,19 @@ Result<std::string> read_bytes(const std::string& path) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return fail(os_error_debug(errno != 0 ? errno : EIO));
-
-  std::string content;
-  char buffer[16384];
-  bool reserved = false;
-  for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    content.append(buffer, got);
-    if (got == sizeof buffer) {
-      if (!reserved) {
-        // More to come: room for all of it at once, when the file tells its size.
-        reserved = true;
-        if (!reserve_rest(file, content)) {
-          const int code = errno != 0 ? errno : EIO;
-          std::fclose(file);
-          return fail(os_error_debug(code));
-        }
-      }
-      continue;
-    }
-    if (std::ferror(file) == 0) break;  // end of file
-    const int code = errno != 0 ? errno : EIO;
-    if (code == EINTR) {  // interrupted by a signal: Rust retries, so do we
-      std::clearerr(file);
-      continue;
-    }
-    std::fclose(file);
-    return fail(os_error_debug(code));
-  }
+  Result<std::string> content = read_stream(file);
   std::fclose(file);
   return content;
 }
 
 #endif
 
+}  // namespace
+
 /// `directory` joined with a file name as Rust's Path::join does it: no
 /// separator after an empty directory or one that already ends in one (nor,
 /// on Windows, after a bare drive such as `C:`).
-std::string join(const std::string& directory, std::string_view name) {
+std::string join_path(const std::string& directory, std::string_view name) {
   std::string path = directory;
   bool separator =
       !path.empty() && std::string_view(kSeparators).find(path.back()) == std::string_view::npos;
@@ -152,8 +126,6 @@ std::string join(const std::string& directory, std::string_view name) {
   path += name;
   return path;
 }
-
-}  // namespace
 
 std::string invalid_utf8_rendering() {
   return simple_error_debug("InvalidData", "stream did not contain valid UTF-8");
@@ -166,15 +138,50 @@ Result<std::string> read_text_file(const std::string& path) {
   return bytes;
 }
 
-Result<std::string> read_manifest(const std::string& directory) {
-  Result<std::string> manifest = read_text_file(join(directory, "Cargo.toml"));
+Result<std::string> read_stream(std::FILE* stream) {
+  std::string content;
+  char buffer[16384];
+  bool reserved = false;
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+    content.append(buffer, got);
+    if (got == sizeof buffer) {
+      if (!reserved) {
+        // More to come: room for all of it at once, when the stream tells its size.
+        reserved = true;
+        if (!reserve_rest(stream, content)) return fail(os_error_debug(errno != 0 ? errno : EIO));
+      }
+      continue;
+    }
+    if (std::ferror(stream) == 0) break;  // end of the stream
+    const int code = errno != 0 ? errno : EIO;
+    if (code == EINTR) {  // interrupted by a signal: Rust retries, so do we
+      std::clearerr(stream);
+      continue;
+    }
+    return fail(os_error_debug(code));
+  }
+  return content;
+}
+
+Result<std::string> read_file(const std::string& path) {
+  return read_bytes(path);
+}
+
+Result<std::string> read_manifest(const std::string& directory, bool* from_original) {
+  if (from_original != nullptr) *from_original = false;
+  Result<std::string> manifest = read_text_file(join_path(directory, "Cargo.toml"));
   if (!manifest) return fail("Can't open Cargo.toml: " + manifest.error());
   if (has_doc_comments(manifest.value())) return manifest;
 
   // A published crate's Cargo.toml is rewritten by cargo without comments;
   // the author's original is kept beside it as Cargo.toml.orig.
-  Result<std::string> original = read_text_file(join(directory, "Cargo.toml.orig"));
-  if (original && has_doc_comments(original.value())) return original;
+  Result<std::string> original = read_text_file(join_path(directory, "Cargo.toml.orig"));
+  if (original && has_doc_comments(original.value())) {
+    if (from_original != nullptr) *from_original = true;
+    return original;
+  }
   return manifest;
 }
 

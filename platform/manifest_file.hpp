@@ -2,7 +2,9 @@
 // std::io::Error renders them in debug form. Shared by the macro and the CLI.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "quillmark/result.hpp"
 
@@ -19,8 +21,19 @@ Result<std::string> read_text_file(const std::string& path);
 std::string invalid_utf8_rendering();
 
 /// The manifest text of the crate in `directory`: Cargo.toml, or Cargo.toml.orig
-/// when Cargo.toml holds no doc comments and the .orig file does. A failure to
-/// read Cargo.toml gives "Can't open Cargo.toml: " and the error's rendering.
-Result<std::string> read_manifest(const std::string& directory);
+/// when Cargo.toml holds no doc comments and the .orig file does (then
+/// `*from_original`, when given, is set). A failure to read Cargo.toml gives
+/// "Can't open Cargo.toml: " and the error's rendering.
+Result<std::string> read_manifest(const std::string& directory, bool* from_original = nullptr);
+
+/// The whole file at `path`, its bytes as they are (no UTF-8 check).
+Result<std::string> read_file(const std::string& path);
+
+/// The rest of an open stream, its bytes as they are; a failure is the
+/// rendering of the error, as for files.
+Result<std::string> read_stream(std::FILE* stream);
+
+/// `directory` joined with a file name as Rust's Path::join does it.
+std::string join_path(const std::string& directory, std::string_view name);
 
 }  // namespace quillmark

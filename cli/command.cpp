@@ -1,0 +1,213 @@
+#include "command.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "file_replace.hpp"
+#include "json.hpp"
+#include "lint.hpp"
+#include "manifest_file.hpp"
+#include "options.hpp"
+#include "quillmark/documentation.hpp"
+#include "quillmark/engine.hpp"
+#include "readme_section.hpp"
+#include "shell_quote.hpp"
+#include "utf8.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#ifndef QUILLMARK_VERSION
+#define QUILLMARK_VERSION "unknown"
+#endif
+
+namespace quillmark::cli {
+namespace {
+
+const char* const kHelp =
+    "\n"
+    "Prints the Markdown list of a crate's features, documented by `## ` and `#! `\n"
+    "comment lines in its Cargo.toml, as the quillmark! macro expands it; keeps a\n"
+    "README's copy of that list up to date, and points out what is undocumented.\n"
+    "\n"
+    "Arguments:\n"
+    "  PATH                   a crate directory (default: the current one), a\n"
+    "                         manifest file, or - to read the manifest from\n"
+    "                         standard input\n"
+    "\n"
+    "Options:\n"
+    "  --feature-label LABEL  how a feature's name is shown; every \"{feature}\"\n"
+    "                         in LABEL is replaced by the name (default:\n"
+    "                         \"**`{feature}`**\")\n"
+    "  --format FORMAT        markdown (the default) or json: the documentation\n"
+    "                         as one JSON document, for other tools\n"
+    "  --write FILE           replace the lines between `<!-- quillmark start -->`\n"
+    "                         and `<!-- quillmark end -->` in FILE with the list\n"
+    "  --check FILE           change nothing; fail with the difference when those\n"
+    "                         lines of FILE are not the list\n"
+    "  --lint                 warn about undocumented public features and optional\n"
+    "                         dependencies (may be combined with --check)\n"
+    "  --allow NAME           with --lint: no warning for NAME (repeatable)\n"
+    "  -h, --help             print this help\n"
+    "  -V, --version          print the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the manifest cannot be read or documented,\n"
+    "a check finds the list out of date or the lint warns, 2 on a usage error.\n";
+
+bool write_all(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+         std::fflush(stream) == 0;
+}
+
+/// "error: " and the message, whole (a message may hold a NUL), on standard error.
+int report_failure(std::string_view message) {
+  std::string line = "error: ";
+  line.append(message);
+  line += '\n';
+  write_all(stderr, line);
+  return kExitFailure;
+}
+
+/// The manifest text, and the path to show for it in locations.
+struct Input {
+  std::string text;
+  std::string shown_path;
+};
+
+Result<Input> read_standard_input() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  Result<std::string> text = read_stream(stdin);
+  if (!text) return fail("Can't read standard input");
+  if (!is_valid_utf8(text.value())) {
+    return fail("Can't read standard input: " + invalid_utf8_rendering());
+  }
+  return Input{std::move(text).value(), "<stdin>"};
+}
+
+Result<Input> read_input(const Options& options) {
+  const std::string& path = options.path;
+  if (path == "-") return read_standard_input();
+  std::error_code ignored;
+  if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
+    bool from_original = false;
+    Result<std::string> text = read_manifest(path, &from_original);
+    if (!text) return fail(std::move(text).error());
+    const std::string name = from_original ? "Cargo.toml.orig" : "Cargo.toml";
+    return Input{std::move(text).value(), options.path_given ? join_path(path, name) : name};
+  }
+  Result<std::string> text = read_text_file(path);
+  if (!text) return fail("Can't open " + path + ": " + text.error());
+  return Input{std::move(text).value(), path};
+}
+
+/// The command that brings FILE up to date, with the options that chose the
+/// manifest and the label.
+std::string write_command(const Options& options, std::string_view program) {
+  std::string command(program);
+  if (options.feature_label) command += " --feature-label " + shell_quote(*options.feature_label);
+  command += " --write " + shell_quote(options.readme_file);
+  if (options.path_given) {
+    command += " ";
+    if (options.path.size() > 1 && options.path[0] == '-') command += "-- ";
+    command += shell_quote(options.path);
+  }
+  return command;
+}
+
+/// --write and --check: the README's section against the Markdown.
+int sync_readme(const Options& options, std::string_view markdown, std::string_view program) {
+  const std::string& name = options.readme_file;
+  Result<std::string> file = read_file(name);
+  if (!file) return report_failure("Can't open " + name + ": " + file.error());
+  const Result<Section> section = find_section(file.value());
+  if (!section) return report_failure(name + ": " + section.error());
+  const std::string content = section_content(markdown, section.value().crlf);
+  const std::string_view old_content =
+      std::string_view(file.value())
+          .substr(section.value().begin, section.value().end - section.value().begin);
+  if (old_content == content) return kExitSuccess;
+  if (options.readme == Options::Readme::Write) {
+    const Result<bool> replaced =
+        replace_file(name, replace_section(file.value(), section.value(), content));
+    if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());
+    return kExitSuccess;
+  }
+  write_all(stdout, section_diff(name, section.value(), old_content, content));
+  report_failure(name + ": the feature list is out of date; run `" +
+                 write_command(options, program) + "`");
+  return kExitFailure;
+}
+
+int document(const Options& options, std::string_view program) {
+  const Result<Input> input = read_input(options);
+  if (!input) return report_failure(input.error());
+  const Result<Documentation> documentation = read_documentation(input.value().text);
+  if (!documentation) return report_failure(documentation.error());
+
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (options.format == Options::Format::Json) {
+    if (!write_all(stdout, documentation_json(documentation.value()))) {
+      return report_failure("Can't write to standard output");
+    }
+    return kExitSuccess;
+  }
+  const std::string markdown = render_markdown(
+      documentation.value(), options.feature_label ? *options.feature_label : kDefaultFeatureLabel);
+  int status = kExitSuccess;
+  if (options.readme != Options::Readme::None) {
+    status = sync_readme(options, markdown, program);
+  } else if (!options.lint && !write_all(stdout, markdown)) {
+    return report_failure("Can't write to standard output");
+  }
+  if (options.lint) {
+    std::size_t warnings = 0;
+    write_all(stderr, lint_report(documentation.value(), input.value().shown_path, options.allowed,
+                                  warnings));
+    if (warnings > 0) status = kExitFailure;
+  }
+  return status;
+}
+
+int run_checked(const std::vector<std::string>& arguments, std::string_view program) {
+  const ParsedCommandLine parsed = parse_command_line(arguments);
+  if (!parsed.options) {
+    write_all(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + kUsage);
+    return kExitUsage;
+  }
+  const Options& options = *parsed.options;
+  switch (options.action) {
+    case Options::Action::Help:
+      return write_all(stdout, std::string(kUsage) + kHelp) ? kExitSuccess : kExitFailure;
+    case Options::Action::Version:
+      return write_all(stdout, "quillmark " QUILLMARK_VERSION "\n") ? kExitSuccess : kExitFailure;
+    case Options::Action::Document:
+      break;
+  }
+  return document(options, program);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, std::string_view program) noexcept {
+  try {
+    return run_checked(arguments, program);
+  } catch (const std::bad_alloc&) {
+    return report_failure("out of memory");
+  } catch (const std::exception& failure) {
+    return report_failure(failure.what());
+  } catch (...) {
+    return report_failure("unexpected failure");
+  }
+}
+
+}  // namespace quillmark::cli

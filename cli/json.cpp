@@ -1,0 +1,123 @@
+#include "json.hpp"
+
+#include "utf8.hpp"
+
+namespace quillmark::cli {
+namespace {
+
+const char* kind_name(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::feature:
+      return "feature";
+    case ItemKind::dependency:
+      return "dependency";
+    case ItemKind::text:
+      break;
+  }
+  return "text";
+}
+
+const char* reason_name(FindingReason reason) {
+  switch (reason) {
+    case FindingReason::undocumented:
+      break;
+    case FindingReason::hidden_by_dep:
+      return "hidden_by_dep";
+    case FindingReason::not_optional:
+      return "not_optional";
+  }
+  return "undocumented";
+}
+
+std::string item_json(const DocItem& item) {
+  std::string json = "{\"kind\": \"" + std::string(kind_name(item.kind)) + "\"";
+  if (item.kind == ItemKind::text) {
+    std::string markdown;
+    for (const std::string_view line : item.lines) {
+      markdown.append(line);
+      markdown += '\n';
+    }
+    json += ", \"markdown\": " + json_string(markdown);
+  } else {
+    json += ", \"name\": " + json_string(item.name);
+    json += ", \"description\": " + json_string(description_of(item));
+    json += item.enabled_by_default ? ", \"default\": true" : ", \"default\": false";
+  }
+  json += ", \"line\": " + std::to_string(item.position.line);
+  if (item.kind == ItemKind::feature) {
+    json += ", \"enables\": [";
+    for (std::size_t i = 0; i < item.enables.size(); ++i) {
+      if (i > 0) json += ", ";
+      json += json_string(item.enables[i]);
+    }
+    json += "]";
+  }
+  return json + "}";
+}
+
+std::string finding_json(const Finding& finding) {
+  std::string json = "{\"kind\": \"" + std::string(kind_name(finding.kind)) + "\"";
+  json += ", \"name\": " + json_string(finding.name);
+  json += ", \"line\": " + std::to_string(finding.position.line);
+  json += ", \"column\": " + std::to_string(finding.position.column);
+  json += ", \"reason\": \"" + std::string(reason_name(finding.reason)) + "\"";
+  if (!finding.enabled_by.empty()) json += ", \"enabled_by\": " + json_string(finding.enabled_by);
+  return json + "}";
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string json = "\"";
+  const std::string valid = is_valid_utf8(text) ? std::string(text) : to_utf8_lossy(text);
+  for (const char c : valid) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          json += "\\u00";
+          json += kHex[byte >> 4];
+          json += kHex[byte & 0xF];
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
+std::string documentation_json(const Documentation& documentation) {
+  std::string json = "{\n  \"version\": 1,\n  \"items\": [";
+  const char* separator = "\n    ";
+  for (const DocItem& item : documentation.items) {
+    json += separator + item_json(item);
+    separator = ",\n    ";
+  }
+  json += documentation.items.empty() ? "],\n" : "\n  ],\n";
+  json += "  \"findings\": [";
+  separator = "\n    ";
+  for (const Finding& finding : documentation.findings) {
+    json += separator + finding_json(finding);
+    separator = ",\n    ";
+  }
+  json += documentation.findings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return json;
+}
+
+}  // namespace quillmark::cli

@@ -1,0 +1,19 @@
+// The manifest's documentation as one JSON document, for other tools.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "quillmark/documentation.hpp"
+
+namespace quillmark::cli {
+
+/// Version 1 of the document: "version", "items" in manifest order and the
+/// lint's "findings".
+std::string documentation_json(const Documentation& documentation);
+
+/// `text` as a JSON string: quoted, with `"`, `\` and every control
+/// character escaped, and any byte that is not valid UTF-8 as U+FFFD.
+std::string json_string(std::string_view text);
+
+}  // namespace quillmark::cli
