@@ -1,94 +1,287 @@
 //! Compiles the C++ side of the macro into a static library that the proc-macro
-//! crate links.
+//! crate links, and with the `cli` feature the C++ of the command into a
+//! second one that the `cargo-quillmark` binary links.
 //!
-//! The sources are every `.cpp` directly inside `engine/`, `frontend/` and
-//! `frontend/rustc/`: this listing is the one place that names them (the
-//! stand-in host in `frontend/testing/` is for the C++ unit tests and stays
-//! out). They are compiled as one translation unit that includes them all:
-//! `cc` runs the compiler once per file, one after the other, and most of each
-//! run goes to the standard headers that every file shares, so the single
-//! unit builds about four times faster at -O0 (1.65 s against 7.3 s for 19
-//! files with g++ 12) and twice as fast at -O3. The price: two files may not
-//! define internal helpers of the same name in the same namespace (anonymous
-//! namespaces included), or this build fails where the CMake one does not.
+//! The macro's sources are every `.cpp` directly inside `engine/`, `platform/`,
+//! `frontend/` and `frontend/rustc/`: this listing is the one place that names
+//! them (the stand-in host in `frontend/testing/` is for the C++ unit tests and
+//! stays out). They are compiled as a few translation units that each include
+//! a share of them, all at once: most of each compiler run goes to the
+//! standard headers, so fewer, larger units build faster, and running them side
+//! by side uses the cores that cargo gives this script. The price: two files
+//! may not define internal helpers of the same name in the same namespace
+//! (anonymous namespaces included), or this build fails where the CMake one
+//! does not.
 //!
-//! Platforms:
-//! - Linux and other GNU-like targets: `cc` links libstdc++.
-//! - macOS (Apple clang): `cc`'s `cpp(true)` links libc++; nothing to add.
-//! - Windows MSVC: `cl.exe` needs `/EHsc` for standard C++ exception handling
-//!   (the front end catches `std::bad_alloc` at its entry), `/utf-8` so the
-//!   UTF-8 string literals in the sources (the em dash of a bullet) are read
-//!   as UTF-8 rather than in the local code page, and `/std:c++17`. The MSVC
-//!   runtime is linked by rustc itself.
+//! The compiler and its flags are the ones the `cc` crate works out for the
+//! target: `CXX`, `CXX_<target>`, `CXXFLAGS` and the platform's default (g++ or
+//! clang on Linux, Apple clang on macOS, MSVC's `cl.exe`, found without a
+//! developer prompt, on Windows). This script runs the compiler itself, one
+//! process per unit, and lets `cc` build the archive and tell cargo how to link
+//! it and the C++ runtime (libstdc++ on Linux, libc++ on macOS, or `CXXSTDLIB`;
+//! MSVC's runtime is linked by rustc).
 //!
-//! `CXX` and `CXXFLAGS` are honoured by `cc`.
+//! - `-std=c++17` (`/std:c++17` with MSVC) is always passed; a compiler that
+//!   cannot compile the sources stops the build here with a message that names
+//!   it and what it needs.
+//! - `-fno-lto` keeps a global `-flto` in `CXXFLAGS` from turning the library
+//!   into bitcode that the linker of a proc-macro cannot use.
+//! - MSVC needs `/EHsc` for standard C++ exception handling (the entries catch
+//!   `std::bad_alloc`) and `/utf-8` so that the UTF-8 literals in the sources
+//!   (the em dash of a bullet) are read as UTF-8.
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
 
-/// Folders whose top-level `.cpp` files make up the library.
-const SOURCE_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc"];
+/// Folders whose top-level `.cpp` files make up the macro's library.
+const MACRO_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc"];
+
+/// The command's folder; its `main.cpp` is the CMake-built program's entry,
+/// which the Rust binary replaces.
+const COMMAND_DIR: &str = "cli";
+
+/// The environment variables that choose the compiler and its flags.
+const COMPILER_VARIABLES: [&str; 8] = [
+    "CXX",
+    "CXXFLAGS",
+    "CXXSTDLIB",
+    "HOST_CXX",
+    "TARGET_CXX",
+    "HOST_CXXFLAGS",
+    "TARGET_CXXFLAGS",
+    "CRATE_CC_NO_DEFAULTS",
+];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
+    let target = env::var("TARGET").expect("TARGET");
 
     println!("cargo:rerun-if-changed=frontend/rustc/build.rs");
-    let mut sources = Vec::new();
-    for dir in SOURCE_DIRS {
-        for file in files_in(&root.join(dir)) {
-            match file.extension().and_then(|e| e.to_str()) {
-                Some("cpp") => sources.push(file.clone()),
-                Some("hpp") | Some("h") => {}
-                _ => continue,
-            }
-            // Files, not folders: a folder would be scanned recursively and
-            // every edit of lib.rs would rebuild the C++. A new source file is
-            // noticed as soon as any existing one is touched to use it.
-            println!("cargo:rerun-if-changed={}", file.display());
-        }
+    println!("cargo:rerun-if-changed=cmake/warning_flags.txt");
+    for variable in COMPILER_VARIABLES {
+        println!("cargo:rerun-if-env-changed={}", variable);
+    }
+    for variable in ["CXX", "CXXFLAGS"] {
+        println!("cargo:rerun-if-env-changed={}_{}", variable, target);
+        println!("cargo:rerun-if-env-changed={}_{}", variable, target.replace('-', "_"));
+    }
+
+    let mut macro_sources = Vec::new();
+    for dir in MACRO_DIRS {
+        macro_sources.extend(sources_in(&root.join(dir)));
     }
     for header in files_in(&root.join("engine/include/quillmark")) {
         println!("cargo:rerun-if-changed={}", header.display());
     }
-    assert!(!sources.is_empty(), "no C++ sources found");
+    assert!(!macro_sources.is_empty(), "no C++ sources found");
 
-    let mut unity = String::new();
-    for source in &sources {
-        let relative = source.strip_prefix(&root).expect("source inside the crate");
-        let name: Vec<_> = relative.iter().map(|part| part.to_string_lossy()).collect();
-        unity.push_str(&format!("#include \"{}\"\n", name.join("/")));
+    let build = configured_build(&root);
+    let units = unit_count();
+    compile_library(&build, &root, &out_dir, "quillmark_cpp", &macro_sources, units);
+
+    if env::var_os("CARGO_FEATURE_CLI").is_some() {
+        // The command: its own sources and the engine and files it reads
+        // with, linked into the binary only.
+        let mut command_sources: Vec<PathBuf> = sources_in(&root.join(COMMAND_DIR))
+            .into_iter()
+            .filter(|file| file.file_name().map_or(true, |name| name != "main.cpp"))
+            .collect();
+        command_sources.extend(sources_in(&root.join("engine")));
+        command_sources.extend(sources_in(&root.join("platform")));
+        let mut command_build = build.clone();
+        command_build
+            .define("QUILLMARK_VERSION", Some(format!("\"{}\"", env!("CARGO_PKG_VERSION")).as_str()))
+            .cargo_metadata(false);
+        let archive =
+            compile_library(&command_build, &root, &out_dir, "quillmark_command", &command_sources, units);
+        println!("cargo:rustc-link-arg-bins={}", archive.display());
+        if let Some(runtime) = cpp_runtime(&target) {
+            println!("cargo:rustc-link-arg-bins=-l{}", runtime);
+        }
     }
-    let unity_path = out_dir.join("quillmark_unity.cpp");
-    fs::write(&unity_path, unity).expect("write the unity source");
+}
 
+/// The `cc` settings every unit is compiled with.
+fn configured_build(root: &Path) -> cc::Build {
     let mut build = cc::Build::new();
     build
         .cpp(true)
-        .file(&unity_path)
-        .include(&root)
+        .include(root)
         .include(root.join("engine/include"))
         .include(root.join("platform"))
         .include(root.join("frontend"))
         .warnings(true)
         .extra_warnings(true);
     if build.get_compiler().is_like_msvc() {
-        build.flag_if_supported("/std:c++17");
-        build.flag("/EHsc").flag("/utf-8").flag("/permissive-");
+        build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
     } else {
-        build.flag_if_supported("-std=c++17");
-        for flag in [
-            "-Wpedantic",
-            "-Wshadow",
-            "-Wcast-qual",
-            "-Wnon-virtual-dtor",
-            "-Wold-style-cast",
-        ] {
+        build.flag("-std=c++17").flag("-fno-lto");
+        let warnings = fs::read_to_string(root.join("cmake/warning_flags.txt"))
+            .expect("read cmake/warning_flags.txt");
+        for flag in warnings.split_whitespace() {
             build.flag(flag);
         }
     }
-    build.compile("quillmark_cpp");
+    build
+}
+
+/// As many units as cargo gives this script jobs, up to four.
+fn unit_count() -> usize {
+    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1);
+    jobs.clamp(1, 4)
+}
+
+/// Compiles `sources` as `units` translation units at once, and archives them
+/// as `name` with `cc`. Gives the archive's path.
+fn compile_library(
+    build: &cc::Build,
+    root: &Path,
+    out_dir: &Path,
+    name: &str,
+    sources: &[PathBuf],
+    units: usize,
+) -> PathBuf {
+    let compiler = build.get_compiler();
+    let msvc = compiler.is_like_msvc();
+    let mut running = Vec::new();
+    let mut objects = Vec::new();
+    for (i, share) in shares(sources, units).iter().enumerate() {
+        if share.is_empty() {
+            continue;
+        }
+        let mut unity = String::new();
+        for source in share {
+            let relative = source.strip_prefix(root).expect("source inside the crate");
+            let parts: Vec<_> = relative.iter().map(|part| part.to_string_lossy()).collect();
+            unity.push_str(&format!("#include \"{}\"\n", parts.join("/")));
+        }
+        let unit = out_dir.join(format!("{}_{}.cpp", name, i));
+        let object = out_dir.join(format!("{}_{}.{}", name, i, if msvc { "obj" } else { "o" }));
+        write_if_changed(&unit, &unity);
+        let mut command = compiler.to_command();
+        if msvc {
+            command.arg("/c").arg(&unit).arg(format!("/Fo{}", object.display()));
+        } else {
+            command.arg("-c").arg(&unit).arg("-o").arg(&object);
+        }
+        let child = command
+            .stdout(std::process::Stdio::piped())
+            .stderr(std::process::Stdio::piped())
+            .spawn()
+            .unwrap_or_else(|e| {
+                panic!("quillmark: cannot run the C++ compiler `{}`: {}", compiler.path().display(), e)
+            });
+        running.push(child);
+        objects.push(object);
+    }
+    for child in running {
+        let output = child.wait_with_output().expect("wait for the C++ compiler");
+        if !output.status.success() {
+            eprint!("{}", String::from_utf8_lossy(&output.stdout));
+            eprint!("{}", String::from_utf8_lossy(&output.stderr));
+            panic!(
+                "quillmark: the C++ compiler `{}` could not compile the macro (its messages are \
+                 above). quillmark needs a C++17 compiler with its standard library: g++ 9 or \
+                 later, clang 7 or later, Apple clang 11 or later, or MSVC 2019 or later. Set CXX \
+                 to choose another compiler.",
+                compiler.path().display()
+            );
+        }
+    }
+    let mut archive = build.clone();
+    for object in &objects {
+        archive.object(object);
+    }
+    archive.compile(name);
+    let path = out_dir.join(if msvc { format!("{}.lib", name) } else { format!("lib{}.a", name) });
+    check_linkable(&path);
+    path
+}
+
+/// The sources split into `units` shares of about the same size, each in
+/// the listing's order.
+fn shares(sources: &[PathBuf], units: usize) -> Vec<Vec<PathBuf>> {
+    let size = |file: &PathBuf| fs::metadata(file).map(|m| m.len()).unwrap_or(0);
+    let mut by_size: Vec<&PathBuf> = sources.iter().collect();
+    by_size.sort_by_key(|file| std::cmp::Reverse(size(file)));
+    let mut shares: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); units];
+    for file in by_size {
+        let lightest = shares.iter_mut().min_by_key(|(total, _)| *total).expect("a share");
+        lightest.0 += size(file);
+        lightest.1.push(file.clone());
+    }
+    shares
+        .into_iter()
+        .map(|(_, mut files)| {
+            files.sort();
+            files
+        })
+        .collect()
+}
+
+/// Stops the build when the archive holds link-time-optimisation bitcode
+/// rather than machine code (a `-flto` in CXXFLAGS that `-fno-lto` did not
+/// override): rustc would otherwise fail later, saying only that it cannot
+/// find the crate.
+fn check_linkable(archive: &Path) {
+    let bytes = match fs::read(archive) {
+        Ok(bytes) => bytes,
+        Err(_) => return,
+    };
+    let contains = |needle: &[u8]| bytes.windows(needle.len()).any(|window| window == needle);
+    if contains(b"__gnu_lto_slim") || contains(b"BC\xC0\xDE") {
+        panic!(
+            "quillmark: the C++ library {} holds link-time-optimisation bitcode instead of machine \
+             code, which a proc-macro cannot link. Remove -flto from CXXFLAGS for this build, or \
+             add -ffat-lto-objects.",
+            archive.display()
+        );
+    }
+}
+
+/// The C++ runtime a binary links, by the rules `cc` applies to libraries.
+fn cpp_runtime(target: &str) -> Option<String> {
+    if let Ok(library) = env::var("CXXSTDLIB") {
+        return if library.is_empty() { None } else { Some(library) };
+    }
+    if target.contains("msvc") {
+        None
+    } else if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd")
+    {
+        Some("c++".to_string())
+    } else if target.contains("android") {
+        Some("c++_shared".to_string())
+    } else {
+        Some("stdc++".to_string())
+    }
+}
+
+/// The `.cpp` files directly inside `dir`, each announced to cargo, with the
+/// headers beside them.
+fn sources_in(dir: &Path) -> Vec<PathBuf> {
+    let mut sources = Vec::new();
+    for file in files_in(dir) {
+        match file.extension().and_then(|e| e.to_str()) {
+            Some("cpp") => sources.push(file.clone()),
+            Some("hpp") | Some("h") => {}
+            _ => continue,
+        }
+        // Files, not folders: a folder would be scanned recursively and every
+        // edit of lib.rs would rebuild the C++. A new source file is noticed as
+        // soon as any existing one is touched to use it.
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+    sources
+}
+
+/// Writes a generated file only when its content changes, so that its time
+/// stays put otherwise.
+fn write_if_changed(path: &Path, content: &str) {
+    if fs::read_to_string(path).map_or(true, |old| old != content) {
+        fs::write(path, content).unwrap_or_else(|e| panic!("write {}: {}", path.display(), e));
+    }
 }
 
 /// The files directly inside `dir`, sorted so the build is reproducible.

@@ -1,0 +1,24 @@
+// The entry of the `cargo-quillmark` binary that cargo installs: the Rust
+// `main` hands over the arguments and returns the exit status.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.hpp"
+
+/// Runs the command over argv (argv[0] being the program). Run by cargo as
+/// `cargo quillmark ...`, the program is given the subcommand's name as its
+/// first argument, which is dropped; run directly, it works the same.
+extern "C" int quillmark_command_main(int argc, const char* const* argv) noexcept {
+  try {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string_view program = "cargo-quillmark";
+    if (!arguments.empty() && arguments.front() == "quillmark") {
+      arguments.erase(arguments.begin());
+      program = "cargo quillmark";
+    }
+    return quillmark::cli::run(arguments, program);
+  } catch (...) {
+    return quillmark::cli::kExitFailure;
+  }
+}
