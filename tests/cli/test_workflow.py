@@ -1,0 +1,273 @@
+"""The crate author's workflow through the built binary: a README's feature
+section written and checked, the lint, and the JSON document.
+
+Run as: python3 test_workflow.py /path/to/quillmark
+"""
+
+import json
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+BINARY = None
+
+START = "<!-- quillmark start -->"
+END = "<!-- quillmark end -->"
+MANIFEST = """[package]
+name = "demo"
+
+[features]
+default = ["std"]
+#! ### Platform
+## Use the standard library.
+std = ["alloc"]
+## Collections.
+alloc = []
+   simd = []
+_internal = []
+
+[dependencies]
+## Serialize.
+serde = { version = "1", optional = true }
+rand = { version = "0.8", optional = true }
+"""
+
+
+def run(*args, cwd=None, stdin=b""):
+    return subprocess.run([BINARY, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
+
+
+class Workflow(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.crate = Path(self._tmp.name) / "crate"
+        self.crate.mkdir()
+        (self.crate / "Cargo.toml").write_text(MANIFEST)
+        self.markdown = run(cwd=self.crate).stdout
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def readme(self, data, name="README.md"):
+        path = self.crate / name
+        path.write_bytes(data if isinstance(data, bytes) else data.encode())
+        return path
+
+
+class ReadmeSection(Workflow):
+    def test_write_then_check_keeps_every_byte_outside_the_markers(self):
+        cases = [
+            ("LF", "\n", b"# Demo\n\n" + b"\xff not UTF-8\n"),
+            ("CRLF", "\r\n", b"# Demo\r\n"),
+            ("indented markers", "\n", b"intro\n"),
+        ]
+        for name, eol, head in cases:
+            with self.subTest(name):
+                pad = "  " if name == "indented markers" else ""
+                tail = ("after" + eol + "```" + eol + START + eol + "```" + eol).encode()
+                before = head + (pad + START + eol + "stale" + eol + pad + END + eol).encode() + tail
+                path = self.readme(before)
+                self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
+                after = path.read_bytes()
+                section = self.markdown.replace(b"\n", eol.encode())
+                expected = before.replace(("stale" + eol).encode(), section)
+                self.assertEqual(after, expected)
+                check = run("--check", "README.md", cwd=self.crate)
+                self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
+    def test_unchanged_section_is_not_written(self):
+        path = self.readme(START + "\n" + self.markdown.decode() + END + "\n")
+        os.utime(path, (1_000_000, 1_000_000))
+        self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
+        self.assertEqual(path.stat().st_mtime, 1_000_000)
+
+    def test_stale_section_fails_the_check_with_a_diff_and_is_left_alone(self):
+        text = "# Demo\n" + START + "\n" + self.markdown.decode() + END + "\n"
+        path = self.readme(text.replace("Collections.", "Old words."))
+        before = path.read_bytes()
+        result = run("--check", "README.md", "--feature-label", "<{feature}>", cwd=self.crate)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(
+            result.stderr,
+            b"error: README.md: the feature list is out of date; run "
+            b"`quillmark --feature-label '<{feature}>' --write README.md`\n",
+        )
+        diff = result.stdout.decode()
+        self.assertTrue(diff.startswith("Diff in README.md at line 3:\n"), diff)
+        self.assertIn("\n-* **`std`**", diff)
+        self.assertIn("\n+* <std>", diff)
+        self.assertEqual(path.read_bytes(), before)
+
+        plain = run("--check", "README.md", "crate", cwd=self.crate.parent)
+        self.assertEqual(plain.returncode, 1)
+        self.assertIn(b"Can't open README.md", plain.stderr)
+
+    def test_suggested_command_names_the_path_quoted(self):
+        self.readme(START + "\nold\n" + END + "\n")
+        odd = self.crate.parent / "my crate"
+        odd.mkdir()
+        (odd / "Cargo.toml").write_text(MANIFEST)
+        result = run("--check", str(self.crate / "README.md"), "my crate", cwd=self.crate.parent)
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.endswith(b" 'my crate'`\n"), result.stderr)
+
+    def test_marker_errors_leave_the_file_untouched(self):
+        cases = [
+            ("no markers", "# Demo\n", "no `" + START + "` line"),
+            ("no start", "x\n" + END + "\n", "no `" + START + "` line; add one before"),
+            ("no end", START + "\n", "no `" + END + "` line; add one after"),
+            ("end first", END + "\n" + START + "\n", "comes before"),
+            ("start twice", START + "\n" + START + "\n" + END + "\n", "appears more than once"),
+            ("end twice", START + "\n" + END + "\n" + END + "\n", "appears more than once"),
+            ("markers only in a code block", "~~~\n" + START + "\n" + END + "\n~~~\n",
+             "no `" + START + "` line"),
+        ]
+        for name, text, message in cases:
+            for option in ("--write", "--check"):
+                with self.subTest(name, option=option):
+                    path = self.readme(text)
+                    result = run(option, "README.md", cwd=self.crate)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertTrue(result.stderr.startswith(b"error: README.md: "), result.stderr)
+                    self.assertIn(message.encode(), result.stderr)
+                    self.assertEqual(path.read_bytes(), text.encode())
+
+    def test_failing_manifest_or_missing_file(self):
+        path = self.readme(START + "\nold\n" + END + "\n")
+        (self.crate / "Cargo.toml").write_text("[features]\n## a\n#! b\n")
+        result = run("--write", "README.md", cwd=self.crate)
+        self.assertEqual(result.stderr, b"error: Cannot mix ## and #! comments between features.\n")
+        self.assertEqual(path.read_bytes(), (START + "\nold\n" + END + "\n").encode())
+        (self.crate / "Cargo.toml").write_text(MANIFEST)
+        missing = run("--check", "NOPE.md", cwd=self.crate)
+        self.assertEqual(missing.returncode, 1)
+        self.assertTrue(missing.stderr.startswith(b"error: Can't open NOPE.md: Os { code: 2, "))
+
+    @unittest.skipIf(os.name != "posix", "symbolic links and modes")
+    def test_write_keeps_the_mode_and_updates_a_link_target(self):
+        target = self.readme(START + "\nold\n" + END + "\n", "real.md")
+        target.chmod(0o640)
+        (self.crate / "README.md").symlink_to("real.md")
+        self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
+        self.assertTrue((self.crate / "README.md").is_symlink())
+        self.assertIn(b"* **`std`**", target.read_bytes())
+        self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o640)
+        leftovers = [p.name for p in self.crate.iterdir() if "quillmark-" in p.name]
+        self.assertEqual(leftovers, [])
+
+
+class Lint(Workflow):
+    def test_findings_with_positions_and_summary(self):
+        result = run("--lint", cwd=self.crate)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        text = result.stderr.decode()
+        self.assertIn("warning: feature `simd` has no documentation\n  --> Cargo.toml:11:4\n", text)
+        self.assertIn("warning: optional dependency `rand` has no documentation\n"
+                      "  --> Cargo.toml:17:1\n", text)
+        self.assertNotIn("_internal", text)
+        self.assertTrue(text.endswith("warning: 2 warnings emitted\n"), text)
+
+    def test_allow_and_stale_allowances(self):
+        quiet = run("--lint", "--allow", "simd", "--allow=rand", cwd=self.crate)
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+        stale = run("--lint", "--allow", "simd", "--allow", "rand", "--allow", "std",
+                    cwd=self.crate)
+        self.assertEqual(stale.returncode, 1)
+        self.assertEqual(stale.stderr,
+                         b"warning: `--allow std` silences nothing\n\n"
+                         b"warning: 1 warning emitted\n")
+
+    def test_paths_as_the_user_opens_them(self):
+        orig = self.crate / "sub"
+        orig.mkdir()
+        (orig / "Cargo.toml").write_text("[package]\nname = 'x'\n")
+        (orig / "Cargo.toml.orig").write_text(MANIFEST)
+        for args, cwd, shown in [
+            (["--lint"], self.crate, "Cargo.toml"),
+            (["--lint", self.crate.name], self.crate.parent, self.crate.name + "/Cargo.toml"),
+            (["--lint", "Cargo.toml"], self.crate, "Cargo.toml"),
+            (["--lint", "sub"], self.crate, "sub/Cargo.toml.orig"),
+            (["--lint", "-"], self.crate, "<stdin>"),
+        ]:
+            with self.subTest(args=args):
+                result = run(*args, cwd=cwd, stdin=MANIFEST.encode())
+                self.assertIn(("--> " + shown + ":11:4\n").encode(), result.stderr)
+
+    def test_lint_with_check_is_one_call(self):
+        self.readme(START + "\n" + self.markdown.decode() + END + "\n")
+        result = run("--check", "README.md", "--lint", "--allow", "simd", "--allow", "rand",
+                     cwd=self.crate)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.readme(START + "\nold\n" + END + "\n")
+        result = run("--check", "README.md", "--lint", cwd=self.crate)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"out of date", result.stderr)
+        self.assertIn(b"warnings emitted", result.stderr)
+
+
+class Json(Workflow):
+    def test_document_agrees_with_the_markdown(self):
+        result = run("--format", "json", cwd=self.crate)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        document = json.loads(result.stdout)
+        self.assertEqual(document["version"], 1)
+        self.assertEqual(document["items"], [
+            {"kind": "text", "markdown": " ### Platform\n", "line": 6},
+            {"kind": "feature", "name": "std", "description": "Use the standard library.",
+             "default": True, "line": 8, "enables": ["alloc"]},
+            {"kind": "feature", "name": "alloc", "description": "Collections.", "default": True,
+             "line": 10, "enables": []},
+            {"kind": "dependency", "name": "serde", "description": "Serialize.",
+             "default": False, "line": 16},
+        ])
+        self.assertEqual(document["findings"], [
+            {"kind": "feature", "name": "simd", "line": 11, "column": 4,
+             "reason": "undocumented"},
+            {"kind": "dependency", "name": "rand", "line": 17, "column": 1,
+             "reason": "undocumented"},
+        ])
+
+    def test_control_characters_and_failures(self):
+        manifest = "[features]\n## tab\there \x01 \"q\" \\ \u2028 end\na = []\n"
+        document = json.loads(run("--format=json", "-", stdin=manifest.encode()).stdout)
+        self.assertEqual(document["items"][0]["description"], "tab\there \x01 \"q\" \\ \u2028 end")
+        failed = run("--format", "json", "-", stdin=b"##\n")
+        self.assertEqual(failed.stdout, b"")
+        self.assertEqual(failed.stderr, b"error: Found comment not associated with a feature\n")
+        self.assertEqual(failed.returncode, 1)
+
+
+class UsageErrors(Workflow):
+    def test_combinations_and_missing_values(self):
+        for args in [
+            ["--format", "yaml"],
+            ["--format"],
+            ["--write", "a.md", "--check", "b.md"],
+            ["--write"],
+            ["--check"],
+            ["--allow", "x"],
+            ["--lint", "--allow"],
+            ["--lint", "--write", "a.md"],
+            ["--lint", "--format", "json"],
+            ["--format", "json", "--check", "a.md"],
+        ]:
+            with self.subTest(args=args):
+                result = run(*args, cwd=self.crate)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertTrue(result.stderr.startswith(b"quillmark: "), result.stderr)
+
+    def test_help_lists_the_options(self):
+        text = run("--help").stdout
+        for option in [b"--write FILE", b"--check FILE", b"--lint", b"--allow NAME", b"--format"]:
+            self.assertIn(option, text)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
