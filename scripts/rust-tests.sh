@@ -29,6 +29,7 @@ scripts/offline-registry.sh
 step "cargo test"
 # Everything builds (the demo too); the tests are the integration tests.
 cargo build -q --workspace --all-targets
+cargo test -p quillmark --lib
 cargo test -p quillmark --test '*'
 
 step "demo: run it, and check that rustdoc renders its feature list"
@@ -72,7 +73,7 @@ if [ "$msrv" -eq 1 ]; then
     # ~/.cargo/bin usually comes first on the PATH: name every tool.
     export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv
     /usr/bin/cargo build -q --workspace --all-targets
-    /usr/bin/cargo test -p quillmark --test '*'
+    /usr/bin/cargo test -p quillmark --lib --test '*'
   else
     echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2
   fi

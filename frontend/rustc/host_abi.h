@@ -90,6 +90,17 @@ typedef struct qm_host {
   qm_status (*abandon)(void* ctx, const char* message, size_t len);
 } qm_host;
 
+/* The layout of this interface as the C++ compiler sees it, for the Rust
+ * side's tests to compare with its own: writes up to `capacity` numbers to
+ * `out` and returns how many there are. In order: sizeof(qm_str), the offset
+ * of qm_str.len, sizeof(qm_host), the offset of each qm_host field after ctx
+ * in declaration order, then the codes QM_KIND_GROUP, QM_KIND_IDENT,
+ * QM_KIND_PUNCT, QM_KIND_LITERAL, QM_DELIMITER_PARENTHESIS, QM_DELIMITER_BRACE,
+ * QM_DELIMITER_BRACKET, QM_DELIMITER_NONE, QM_SPACING_ALONE, QM_SPACING_JOINT,
+ * QM_STATUS_OK, QM_STATUS_FAILED, QM_OUTCOME_EXPANDED, QM_OUTCOME_FAILED,
+ * QM_OUTCOME_ABANDONED and QM_OUTCOME_HOST_FAILED. */
+size_t quillmark_rustc_abi_layout(uint64_t* out, size_t capacity) QM_NOEXCEPT;
+
 /* Runs one expansion of the macro over the argument stream `args`. Never
  * throws; see qm_outcome for what *tokens holds. */
 qm_outcome quillmark_rustc_expand(const qm_host* host, uint32_t args, uint32_t* tokens) QM_NOEXCEPT;

@@ -80,6 +80,10 @@ pub fn quillmark(input: TokenStream) -> TokenStream {
     match outcome {
         OUTCOME_EXPANDED | OUTCOME_FAILED => arena.streams.take(tokens),
         OUTCOME_ABANDONED => panic!("{}", arena.abandoned),
+        OUTCOME_HOST_FAILED => match arena.panic.take() {
+            Some(payload) => panic::resume_unwind(payload),
+            None => unreachable!("quillmark: a failed callback left no panic"),
+        },
         _ => match arena.panic.take() {
             Some(payload) => panic::resume_unwind(payload),
             None => unreachable!("quillmark: outcome {} without a failed callback", outcome),
@@ -126,7 +130,8 @@ impl Handles<TokenStream> {
     }
 }
 
-// The mirror of host_abi.h.
+// The mirror of host_abi.h. The sizes are checked as this file compiles; the
+// offsets and codes by the test at the end, against what the C++ side reports.
 
 const STATUS_OK: i32 = 0;
 const STATUS_FAILED: i32 = 1;
@@ -134,6 +139,20 @@ const STATUS_FAILED: i32 = 1;
 const OUTCOME_EXPANDED: i32 = 0;
 const OUTCOME_FAILED: i32 = 1;
 const OUTCOME_ABANDONED: i32 = 2;
+const OUTCOME_HOST_FAILED: i32 = 3;
+
+const KIND_GROUP: u8 = 0;
+const KIND_IDENT: u8 = 1;
+const KIND_PUNCT: u8 = 2;
+const KIND_LITERAL: u8 = 3;
+
+const DELIMITER_PARENTHESIS: u8 = 0;
+const DELIMITER_BRACE: u8 = 1;
+const DELIMITER_BRACKET: u8 = 2;
+const DELIMITER_NONE: u8 = 3;
+
+const SPACING_ALONE: u8 = 0;
+const SPACING_JOINT: u8 = 1;
 
 #[repr(C)]
 struct QmStr {
@@ -164,8 +183,14 @@ struct QmHost {
     abandon: unsafe extern "C" fn(Ctx, *const u8, usize) -> i32,
 }
 
+const POINTER: usize = std::mem::size_of::<usize>();
+const _: () = assert!(std::mem::size_of::<QmStr>() == 2 * POINTER);
+const _: () = assert!(std::mem::size_of::<QmHost>() == 17 * POINTER);
+
 extern "C" {
     fn quillmark_rustc_expand(host: *const QmHost, args: u32, tokens: *mut u32) -> i32;
+    #[cfg(test)]
+    fn quillmark_rustc_abi_layout(out: *mut u64, capacity: usize) -> usize;
 }
 
 fn host_table(arena: &mut Arena) -> QmHost {
@@ -240,10 +265,10 @@ unsafe extern "C" fn next(ctx: Ctx, iter: u32, has: *mut u8, tree: *mut u32) -> 
 unsafe extern "C" fn kind(ctx: Ctx, tree: u32, kind: *mut u8) -> i32 {
     guard(ctx, |a| {
         *kind = match a.trees.get(tree) {
-            TokenTree::Group(_) => 0,
-            TokenTree::Ident(_) => 1,
-            TokenTree::Punct(_) => 2,
-            TokenTree::Literal(_) => 3,
+            TokenTree::Group(_) => KIND_GROUP,
+            TokenTree::Ident(_) => KIND_IDENT,
+            TokenTree::Punct(_) => KIND_PUNCT,
+            TokenTree::Literal(_) => KIND_LITERAL,
         }
     })
 }
@@ -308,8 +333,8 @@ unsafe extern "C" fn new_punct(ctx: Ctx, ch: u32, spacing: u8, tree: *mut u32) -
     guard(ctx, |a| {
         let ch = char::from_u32(ch).expect("not a character");
         let spacing = match spacing {
-            0 => Spacing::Alone,
-            1 => Spacing::Joint,
+            SPACING_ALONE => Spacing::Alone,
+            SPACING_JOINT => Spacing::Joint,
             _ => panic!("unknown spacing {}", spacing),
         };
         *tree = a.trees.push(TokenTree::Punct(Punct::new(ch, spacing)));
@@ -331,10 +356,10 @@ unsafe extern "C" fn new_string_literal(
 unsafe extern "C" fn new_group(ctx: Ctx, delimiter: u8, stream: u32, tree: *mut u32) -> i32 {
     guard(ctx, |a| {
         let delimiter = match delimiter {
-            0 => Delimiter::Parenthesis,
-            1 => Delimiter::Brace,
-            2 => Delimiter::Bracket,
-            3 => Delimiter::None,
+            DELIMITER_PARENTHESIS => Delimiter::Parenthesis,
+            DELIMITER_BRACE => Delimiter::Brace,
+            DELIMITER_BRACKET => Delimiter::Bracket,
+            DELIMITER_NONE => Delimiter::None,
             _ => panic!("unknown delimiter {}", delimiter),
         };
         let group = Group::new(delimiter, a.streams.get(stream).clone());
@@ -383,4 +408,78 @@ unsafe extern "C" fn parse(
 
 unsafe extern "C" fn abandon(ctx: Ctx, ptr: *const u8, len: usize) -> i32 {
     guard(ctx, |a| a.abandoned = text_arg(ptr, len).to_owned())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::mem::MaybeUninit;
+    use std::ptr::addr_of;
+
+    /// The table's layout and the codes as this file has them, in the order
+    /// of quillmark_rustc_abi_layout.
+    fn rust_layout() -> Vec<u64> {
+        let string = MaybeUninit::<QmStr>::uninit();
+        let host = MaybeUninit::<QmHost>::uninit();
+        let s = string.as_ptr();
+        let h = host.as_ptr();
+        let base = h as usize;
+        // SAFETY: only the addresses of the fields are taken; nothing is read.
+        let at = |field: *const u8| (field as usize - base) as u64;
+        let mut layout = unsafe {
+            vec![
+                std::mem::size_of::<QmStr>() as u64,
+                (addr_of!((*s).len) as usize - s as usize) as u64,
+                std::mem::size_of::<QmHost>() as u64,
+                at(addr_of!((*h).into_iter).cast()),
+                at(addr_of!((*h).next).cast()),
+                at(addr_of!((*h).kind).cast()),
+                at(addr_of!((*h).ident_text).cast()),
+                at(addr_of!((*h).punct_char).cast()),
+                at(addr_of!((*h).literal_text).cast()),
+                at(addr_of!((*h).span).cast()),
+                at(addr_of!((*h).call_site).cast()),
+                at(addr_of!((*h).new_ident).cast()),
+                at(addr_of!((*h).new_punct).cast()),
+                at(addr_of!((*h).new_string_literal).cast()),
+                at(addr_of!((*h).new_group).cast()),
+                at(addr_of!((*h).set_span).cast()),
+                at(addr_of!((*h).new_stream).cast()),
+                at(addr_of!((*h).parse).cast()),
+                at(addr_of!((*h).abandon).cast()),
+            ]
+        };
+        let codes = [
+            KIND_GROUP,
+            KIND_IDENT,
+            KIND_PUNCT,
+            KIND_LITERAL,
+            DELIMITER_PARENTHESIS,
+            DELIMITER_BRACE,
+            DELIMITER_BRACKET,
+            DELIMITER_NONE,
+            SPACING_ALONE,
+            SPACING_JOINT,
+        ];
+        layout.extend(codes.iter().map(|&code| u64::from(code)));
+        let outcomes = [
+            STATUS_OK,
+            STATUS_FAILED,
+            OUTCOME_EXPANDED,
+            OUTCOME_FAILED,
+            OUTCOME_ABANDONED,
+            OUTCOME_HOST_FAILED,
+        ];
+        layout.extend(outcomes.iter().map(|&code| code as u64));
+        layout
+    }
+
+    #[test]
+    fn host_table_matches_the_cpp_side() {
+        let mut cpp = vec![0u64; 64];
+        // SAFETY: the buffer holds `cpp.len()` numbers.
+        let count = unsafe { quillmark_rustc_abi_layout(cpp.as_mut_ptr(), cpp.len()) };
+        cpp.truncate(count);
+        assert_eq!(rust_layout(), cpp);
+    }
 }
