@@ -30,6 +30,20 @@ fn expands_to_the_markdown_byte_for_byte() {
 }
 
 #[test]
+fn manifests_cargo_accepts_with_literal_strings_or_a_byte_order_mark() {
+    // `'c#'` is a literal string, and the manifest of byte-order-mark begins
+    // with U+FEFF.
+    for name in ["literal-strings", "byte-order-mark"] {
+        assert_eq!(
+            expand_fixture(name, "").text(),
+            "* **`std`** *(enabled by default)* —  The standard library.\n",
+            "{}",
+            name
+        );
+    }
+}
+
+#[test]
 fn feature_label_is_the_decoded_literal() {
     let cases = [
         ("", "**`std`**", "**`my-fast`**"),

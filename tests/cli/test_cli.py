@@ -199,6 +199,43 @@ class DocumentationFailures(CliCase):
                 self.assert_failure(run("-", stdin=manifest.encode()), message)
 
 
+class Edges(CliCase):
+    def test_a_message_with_a_nul_is_written_whole(self):
+        result = run("-", stdin=b"[package]\na\x00b = ]\n")
+        self.assertEqual(result.stderr,
+                         b"error: Parse error while parsing value a\x00b: unbalanced source\n")
+        self.assertEqual(result.returncode, 1)
+
+    @unittest.skipIf(os.environ.get("QUILLMARK_SANITIZED") == "1",
+                     "AddressSanitizer aborts on an oversized allocation before any handler")
+    @unittest.skipIf(os.name != "posix", "needs /dev/zero and resource limits")
+    def test_running_out_of_memory_is_an_error_not_an_abort(self):
+        import resource
+
+        crate = self.tmp / "endless"
+        crate.mkdir()
+        (crate / "Cargo.toml").symlink_to("/dev/zero")
+        limit = 512 * 1024 * 1024
+
+        def low_limit():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        result = subprocess.run([BINARY, str(crate)], capture_output=True, timeout=120,
+                                preexec_fn=low_limit)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertTrue(result.stderr.startswith(b"error: "), result.stderr)
+        self.assertEqual(result.stdout, b"")
+
+    def test_literal_strings_and_a_byte_order_mark(self):
+        body = b"[package]\nkeywords = ['c#', 'ffi']\n[features]\ndefault = ['a']\n## A\na = []\n"
+        markdown = "* **`a`** *(enabled by default)* \u2014  A\n".encode()
+        for name, manifest in [("literal strings", body), ("byte order mark", b"\xef\xbb\xbf" + body)]:
+            with self.subTest(name):
+                self.assert_success(run("-", stdin=manifest), markdown)
+                crate = self.crate(name.replace(" ", "-"), {"Cargo.toml": manifest})
+                self.assert_success(run(str(crate)), markdown)
+
+
 class CommandLine(CliCase):
     def test_usage_errors(self):
         for args, what in [
