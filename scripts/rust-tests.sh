@@ -53,12 +53,13 @@ step "packaged crate: every file the build needs is in it"
 cargo package -q --no-verify --allow-dirty
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
-tar -xzf target/package/quillmark-0.1.0.crate -C "$unpacked"
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' Cargo.toml | head -n 1)
+tar -xzf "target/package/quillmark-$version.crate" -C "$unpacked"
 if [ -f .cargo/config.toml ]; then
   mkdir -p "$unpacked/.cargo"
   cp .cargo/config.toml "$unpacked/.cargo/"
 fi
-(cd "$unpacked/quillmark-0.1.0" && cargo build -q)
+(cd "$unpacked/quillmark-$version" && cargo build -q && cargo build -q --features cli --bin cargo-quillmark)
 echo "the packaged crate builds"
 
 if [ "$msrv" -eq 1 ]; then
