@@ -1,7 +1,5 @@
 #include "feature_table.hpp"
 
-#include "name_index.hpp"
-
 namespace quillmark::engine {
 
 std::size_t FeatureTable::add_list(std::size_t key) {
@@ -24,11 +22,10 @@ std::vector<std::string> FeatureTable::entries_of(std::size_t list) const {
                                   entries_.begin() + static_cast<std::ptrdiff_t>(found.end));
 }
 
-std::vector<bool> FeatureTable::default_closure(const std::vector<std::string_view>& names) const {
-  const NameIndex index(names);
+std::vector<bool> FeatureTable::default_closure(const NameIndex& index, std::size_t names) const {
   // The lists of each key (at its first place), as chains through `next`.
   constexpr std::size_t kNoList = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> first(names.size(), kNoList);
+  std::vector<std::size_t> first(names, kNoList);
   std::vector<std::size_t> next(lists_.size(), kNoList);
   for (std::size_t list = lists_.size(); list-- > 0;) {
     const std::size_t key = index.first_place(lists_[list].key);
@@ -38,7 +35,7 @@ std::vector<bool> FeatureTable::default_closure(const std::vector<std::string_vi
 
   // A walk with an explicit stack: each name is reached, and its lists read,
   // at most once, however long the chains or whatever their cycles.
-  std::vector<bool> reached(names.size(), false);
+  std::vector<bool> reached(names, false);
   std::vector<std::size_t> stack;
   const auto reach = [&](std::string_view entry) {
     const auto place = index.find(entry);

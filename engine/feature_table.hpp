@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "name_index.hpp"
+
 namespace quillmark::engine {
 
 /// The entries of the lists of the `features` table, key by key, in manifest
@@ -25,10 +27,11 @@ class FeatureTable {
   /// The entries of list `list`, in order.
   std::vector<std::string> entries_of(std::size_t list) const;
 
-  /// For each of the `names` (the list the places refer to), whether it is
-  /// reached from the entries of `default`: it is one of them, or an entry
-  /// of the list of a key reached. Told at the first place of each name.
-  std::vector<bool> default_closure(const std::vector<std::string_view>& names) const;
+  /// For each place of the names that `index` indexes (`names` of them),
+  /// whether the name there is reached from the entries of `default`: it is
+  /// one of them, or an entry of the list of a key reached. Told at the
+  /// first place of each name.
+  std::vector<bool> default_closure(const NameIndex& index, std::size_t names) const;
 
   /// Calls `visit(key, entry)` for each entry of every list, `default`'s
   /// (with no key, npos) first.

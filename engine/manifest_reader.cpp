@@ -77,7 +77,6 @@ class Walk {
   /// Ends the walk once the lines are used up.
   Outcome finish() {
     if (comment_pending()) return fail("Found comment not associated with a feature");
-    end_table();
     flush_text();
     mark_defaults();
     find_findings();
@@ -101,24 +100,25 @@ class Walk {
     if (close == std::string_view::npos) {
       return fail(concat({"Parse error while parsing line: ", line}));
     }
-    end_table();
+    table_candidate_.reset();  // the table before this one has ended
     table_ = trim(line.substr(1, close - 1));
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = ends_with(table_, "dev-dependencies");
     // A `[...dependencies.NAME]` table declares one dependency.
     const std::size_t dot = table_.rfind('.');
-    const bool own_table =
-        dot != std::string_view::npos && ends_with(trim(table_.substr(0, dot)), "dependencies");
+    const std::string_view owner =
+        dot == std::string_view::npos ? std::string_view() : trim(table_.substr(0, dot));
+    const bool own_table = dot != std::string_view::npos && ends_with(owner, "dependencies");
     if (own_table) {
       const std::string_view name = trim(table_.substr(dot + 1));
       table_candidate_ = candidates_.size();
       candidates_.push_back({ItemKind::dependency, name, position, comment_pending(), true, false,
-                             ends_with(trim(table_.substr(0, dot)), "dev-dependencies")});
+                             ends_with(owner, "dev-dependencies")});
+      if (comment_pending()) document(ItemKind::dependency, name, position);
+      return std::nullopt;
     }
-    if (!comment_pending()) return std::nullopt;
-    if (!own_table) return fail(concat({"Not a feature: `", line, "`"}));
-    document(ItemKind::dependency, trim(table_.substr(dot + 1)), position);
+    if (comment_pending()) return fail(concat({"Not a feature: `", line, "`"}));
     return std::nullopt;
   }
 
@@ -196,12 +196,9 @@ class Walk {
     return documentation_.items.back();
   }
 
-  /// Leaves a `[...dependencies.NAME]` table, whose lines are all known now.
-  void end_table() { table_candidate_.reset(); }
-
   void mark_defaults() {
-    const std::vector<bool> reached = table_entries_.default_closure(names_);
     const NameIndex index(names_);
+    const std::vector<bool> reached = table_entries_.default_closure(index, names_.size());
     for (std::size_t i = 0; i < documentation_.items.size(); ++i) {
       DocItem& item = documentation_.items[i];
       if (item.kind != ItemKind::text)

@@ -38,7 +38,8 @@ use std::path::{Path, PathBuf};
 const MACRO_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc"];
 
 /// The command's folder; its `main.cpp` is the CMake-built program's entry,
-/// which the Rust binary replaces.
+/// which the Rust binary replaces. The command links the macro's library
+/// for the engine and the file reading.
 const COMMAND_DIR: &str = "cli";
 
 /// The environment variables that choose the compiler and its flags.
@@ -79,24 +80,24 @@ fn main() {
 
     let build = configured_build(&root);
     let units = unit_count();
-    compile_library(&build, &root, &out_dir, "quillmark_cpp", &macro_sources, units);
+    let library = compile_library(&build, &root, &out_dir, "quillmark_cpp", &macro_sources, units);
 
     if env::var_os("CARGO_FEATURE_CLI").is_some() {
-        // The command: its own sources and the engine and files it reads
-        // with, linked into the binary only.
-        let mut command_sources: Vec<PathBuf> = sources_in(&root.join(COMMAND_DIR))
+        // The command's own sources, linked into the binary only, before the
+        // macro's library, which holds the engine and the file reading they
+        // call.
+        let command_sources: Vec<PathBuf> = sources_in(&root.join(COMMAND_DIR))
             .into_iter()
             .filter(|file| file.file_name().map_or(true, |name| name != "main.cpp"))
             .collect();
-        command_sources.extend(sources_in(&root.join("engine")));
-        command_sources.extend(sources_in(&root.join("platform")));
         let mut command_build = build.clone();
         command_build
             .define("QUILLMARK_VERSION", Some(format!("\"{}\"", env!("CARGO_PKG_VERSION")).as_str()))
             .cargo_metadata(false);
-        let archive =
+        let command =
             compile_library(&command_build, &root, &out_dir, "quillmark_command", &command_sources, units);
-        println!("cargo:rustc-link-arg-bins={}", archive.display());
+        println!("cargo:rustc-link-arg-bins={}", command.display());
+        println!("cargo:rustc-link-arg-bins={}", library.display());
         if let Some(runtime) = cpp_runtime(&target) {
             println!("cargo:rustc-link-arg-bins=-l{}", runtime);
         }
@@ -203,13 +204,15 @@ fn compile_library(
 /// The sources split into `units` shares of about the same size, each in
 /// the listing's order.
 fn shares(sources: &[PathBuf], units: usize) -> Vec<Vec<PathBuf>> {
-    let size = |file: &PathBuf| fs::metadata(file).map(|m| m.len()).unwrap_or(0);
-    let mut by_size: Vec<&PathBuf> = sources.iter().collect();
-    by_size.sort_by_key(|file| std::cmp::Reverse(size(file)));
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|file| (fs::metadata(file).map(|m| m.len()).unwrap_or(0), file))
+        .collect();
+    by_size.sort_by_key(|&(size, _)| std::cmp::Reverse(size));
     let mut shares: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); units];
-    for file in by_size {
+    for (size, file) in by_size {
         let lightest = shares.iter_mut().min_by_key(|(total, _)| *total).expect("a share");
-        lightest.0 += size(file);
+        lightest.0 += size;
         lightest.1.push(file.clone());
     }
     shares
