@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The macro as rustc loads it: the cargo tests (UI diagnostics, expansions
 # through the compiler, hostile manifests), the demo crate and its rendered
-# docs, the packaged crate built on its own, and the same tests with the
-# oldest supported toolchain (Debian's rustc 1.63 and cargo 1.65).
+# docs, the packaged crate built on its own, a user's crate built with the
+# compilers and flags users set, and the same tests with the oldest supported
+# toolchain (Debian's rustc 1.63 and cargo 1.65).
 #
 #   scripts/rust-tests.sh            everything
 #   scripts/rust-tests.sh --no-msrv  without the old-toolchain run
@@ -62,6 +63,10 @@ fi
 (cd "$unpacked/quillmark-$version" && cargo build -q && cargo build -q --features cli --bin cargo-quillmark)
 echo "the packaged crate builds"
 
+step "a user's crate built with the compilers and flags users set, and rebuilt after their edits"
+scripts/install-deps.sh clang libc++-dev libc++abi-dev
+python3 tests/build/test_user_builds.py
+
 if [ "$msrv" -eq 1 ]; then
   step "oldest supported toolchain: Debian's rustc 1.63 with cargo 1.65"
   if [ ! -x /usr/bin/cargo ] || [ ! -x /usr/bin/rustc ]; then
@@ -75,6 +80,7 @@ if [ "$msrv" -eq 1 ]; then
     export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv
     /usr/bin/cargo build -q --workspace --all-targets
     /usr/bin/cargo test -p quillmark --lib --test '*'
+    CARGO=/usr/bin/cargo python3 tests/build/test_user_builds.py
   else
     echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2
   fi

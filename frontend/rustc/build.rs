@@ -19,7 +19,8 @@
 //! developer prompt, on Windows). This script runs the compiler itself, one
 //! process per unit, and lets `cc` build the archive and tell cargo how to link
 //! it and the C++ runtime (libstdc++ on Linux, libc++ on macOS, or `CXXSTDLIB`;
-//! MSVC's runtime is linked by rustc).
+//! MSVC's runtime is linked by rustc). Without `CXXSTDLIB`, a `-stdlib=libc++`
+//! or `-stdlib=libstdc++` among the compiler's flags picks the runtime.
 //!
 //! - `-std=c++17` (`/std:c++17` with MSVC) is always passed; a compiler that
 //!   cannot compile the sources stops the build here with a message that names
@@ -43,7 +44,7 @@ const MACRO_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc
 const COMMAND_DIR: &str = "cli";
 
 /// The environment variables that choose the compiler and its flags.
-const COMPILER_VARIABLES: [&str; 8] = [
+const COMPILER_VARIABLES: [&str; 10] = [
     "CXX",
     "CXXFLAGS",
     "CXXSTDLIB",
@@ -51,6 +52,8 @@ const COMPILER_VARIABLES: [&str; 8] = [
     "TARGET_CXX",
     "HOST_CXXFLAGS",
     "TARGET_CXXFLAGS",
+    "HOST_CXXSTDLIB",
+    "TARGET_CXXSTDLIB",
     "CRATE_CC_NO_DEFAULTS",
 ];
 
@@ -64,7 +67,7 @@ fn main() {
     for variable in COMPILER_VARIABLES {
         println!("cargo:rerun-if-env-changed={}", variable);
     }
-    for variable in ["CXX", "CXXFLAGS"] {
+    for variable in ["CXX", "CXXFLAGS", "CXXSTDLIB"] {
         println!("cargo:rerun-if-env-changed={}_{}", variable, target);
         println!("cargo:rerun-if-env-changed={}_{}", variable, target.replace('-', "_"));
     }
@@ -78,7 +81,7 @@ fn main() {
     }
     assert!(!macro_sources.is_empty(), "no C++ sources found");
 
-    let build = configured_build(&root);
+    let build = configured_build(&root, &target);
     let units = unit_count();
     let library = compile_library(&build, &root, &out_dir, "quillmark_cpp", &macro_sources, units);
 
@@ -98,14 +101,14 @@ fn main() {
             compile_library(&command_build, &root, &out_dir, "quillmark_command", &command_sources, units);
         println!("cargo:rustc-link-arg-bins={}", command.display());
         println!("cargo:rustc-link-arg-bins={}", library.display());
-        if let Some(runtime) = cpp_runtime(&target) {
+        if let Some(runtime) = cpp_runtime(&build.get_compiler(), &target) {
             println!("cargo:rustc-link-arg-bins=-l{}", runtime);
         }
     }
 }
 
 /// The `cc` settings every unit is compiled with.
-fn configured_build(root: &Path) -> cc::Build {
+fn configured_build(root: &Path, target: &str) -> cc::Build {
     let mut build = cc::Build::new();
     build
         .cpp(true)
@@ -123,6 +126,13 @@ fn configured_build(root: &Path) -> cc::Build {
             .expect("read cmake/warning_flags.txt");
         for flag in warnings.split_whitespace() {
             build.flag(flag);
+        }
+    }
+    // `cc` links libstdc++ on Linux whatever the flags say; a library
+    // compiled against libc++ would then fail to load.
+    if runtime_variable(target).is_none() {
+        if let Some(runtime) = runtime_from_flags(&build.get_compiler()) {
+            build.cpp_link_stdlib(Some(runtime));
         }
     }
     build
@@ -244,10 +254,38 @@ fn check_linkable(archive: &Path) {
     }
 }
 
-/// The C++ runtime a binary links, by the rules `cc` applies to libraries.
-fn cpp_runtime(target: &str) -> Option<String> {
-    if let Ok(library) = env::var("CXXSTDLIB") {
+/// The value of the first `CXXSTDLIB` variable set, in the order `cc` reads
+/// them: `CXXSTDLIB_<target>`, then with underscores, `HOST_`/`TARGET_`, plain.
+fn runtime_variable(target: &str) -> Option<String> {
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if host == target { "HOST" } else { "TARGET" };
+    [
+        format!("CXXSTDLIB_{}", target),
+        format!("CXXSTDLIB_{}", target.replace('-', "_")),
+        format!("{}_CXXSTDLIB", kind),
+        "CXXSTDLIB".to_string(),
+    ]
+    .iter()
+    .find_map(|name| env::var(name).ok())
+}
+
+/// The C++ runtime that a `-stdlib=` among the compiler's flags chooses
+/// (clang's switch between libc++ and libstdc++); the last one counts.
+fn runtime_from_flags(compiler: &cc::Tool) -> Option<&'static str> {
+    compiler.args().iter().rev().find_map(|arg| match arg.to_str() {
+        Some("-stdlib=libc++") => Some("c++"),
+        Some("-stdlib=libstdc++") => Some("stdc++"),
+        _ => None,
+    })
+}
+
+/// The C++ runtime a binary links, by the rules applied to the library.
+fn cpp_runtime(compiler: &cc::Tool, target: &str) -> Option<String> {
+    if let Some(library) = runtime_variable(target) {
         return if library.is_empty() { None } else { Some(library) };
+    }
+    if let Some(library) = runtime_from_flags(compiler) {
+        return Some(library.to_string());
     }
     if target.contains("msvc") {
         None

@@ -1,0 +1,199 @@
+"""The macro's build as crate authors set it up: a small crate that uses the
+macro, built by cargo with the compilers and flags users have, and rebuilt
+after the edits they make.
+
+Run as: python3 test_user_builds.py
+  QUILLMARK_ROOT  the quillmark package to build against (default: this
+                  repository)
+  CARGO           the cargo to run (default: cargo on the PATH)
+
+The crates are written under the repository's target/ folder, where cargo
+finds the registry set-up of scripts/offline-registry.sh; each build of a
+case starts from an empty target folder of its own.
+"""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+import textwrap
+import unittest
+from pathlib import Path
+
+REPOSITORY = Path(__file__).resolve().parents[2]
+QUILLMARK = Path(os.environ.get("QUILLMARK_ROOT", REPOSITORY)).resolve()
+CARGO = os.environ.get("CARGO", "cargo")
+WORK = REPOSITORY / "target" / "user-builds"
+
+MANIFEST = """\
+[package]
+name = "user"
+version = "0.1.0"
+edition = "2021"
+
+[workspace]
+
+[features]
+default = ["fast"]
+## Runs fast.
+fast = []
+## Speaks JSON.
+json = []
+
+[dependencies]
+quillmark = {{ path = "{quillmark}" }}
+"""
+
+LIB = """\
+#![doc = quillmark::quillmark!()]
+{extra}
+pub const FEATURES: &str = quillmark::quillmark!();
+"""
+
+MAIN = """\
+fn main() {
+    print!("{}", user::FEATURES);
+}
+"""
+
+EXPECTED = (
+    "* **`fast`** *(enabled by default)* —  Runs fast.\n"
+    "* **`json`** —  Speaks JSON.\n"
+)
+
+# The environment variables a case sets itself start from none of them.
+COMPILER_VARIABLES = re.compile(r"^(HOST_|TARGET_)?(CXX|CXXFLAGS|CXXSTDLIB|CRATE_CC_NO_DEFAULTS)(_.*)?$")
+
+
+def shell_script(path, body):
+    path.write_text("#!/bin/sh\n" + textwrap.dedent(body))
+    path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    return path
+
+
+class UserBuilds(unittest.TestCase):
+    def setUp(self):
+        self.crate = WORK / self.id().rsplit(".", 1)[-1]
+        shutil.rmtree(self.crate, ignore_errors=True)
+        (self.crate / "src").mkdir(parents=True)
+        (self.crate / "Cargo.toml").write_text(MANIFEST.format(quillmark=QUILLMARK.as_posix()))
+        self.write_lib()
+        (self.crate / "src" / "main.rs").write_text(MAIN)
+
+    def write_lib(self, extra=""):
+        (self.crate / "src" / "lib.rs").write_text(LIB.format(extra=extra))
+
+    def cargo(self, *args, **variables):
+        env = {k: v for k, v in os.environ.items() if not COMPILER_VARIABLES.match(k)}
+        env["CARGO_TARGET_DIR"] = str(self.crate / "target")
+        env.pop("RUSTFLAGS", None)
+        env.update(variables)
+        return subprocess.run(
+            [CARGO, *args], cwd=self.crate, env=env, capture_output=True, text=True, timeout=600
+        )
+
+    def assert_ok(self, result):
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        return result
+
+    def assert_runs(self, **variables):
+        """The crate builds, and the program prints the feature list."""
+        result = self.assert_ok(self.cargo("run", "-q", **variables))
+        self.assertEqual(result.stdout, EXPECTED)
+
+    def assert_fails_in_build_script(self, result, *needles):
+        tail = result.stderr[-4000:]
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("failed to run custom build command for `quillmark", result.stderr, tail)
+        for needle in needles:
+            self.assertIn(needle, result.stderr, tail)
+        self.assertNotIn("can't find crate", result.stderr)
+
+    def quillmark_reran(self, result):
+        """Whether cargo ran quillmark's build script in this verbose build."""
+        return re.search(r"Running `[^`]*quillmark-[0-9a-f]+[/\\]build-script-build", result.stderr) is not None
+
+    # --- compilers and flags -------------------------------------------------
+
+    def test_global_lto_flags(self):
+        # A user's global LTO flags would make the C++ library bitcode, which
+        # the proc-macro's linker leaves unresolved.
+        self.assert_runs(CXX="g++", CXXFLAGS="-O3 -flto")
+
+    def test_bitcode_library_stops_the_build_script(self):
+        # A compiler that makes bitcode whatever the flags say: the build
+        # script says what to change, rather than rustc failing to find the
+        # crate later.
+        compiler = shell_script(self.crate / "lto-g++", 'exec g++ "$@" -flto\n')
+        result = self.cargo("build", CXX=str(compiler))
+        self.assert_fails_in_build_script(result, "link-time-optimisation bitcode", "-flto")
+
+    def test_clang_with_libcxx(self):
+        for name, variables in [
+            ("runtime given", {"CXXSTDLIB": "c++"}),
+            ("runtime from the flags", {}),
+        ]:
+            with self.subTest(name):
+                shutil.rmtree(self.crate / "target", ignore_errors=True)
+                self.assert_runs(CXX="clang++", CXXFLAGS="-stdlib=libc++", **variables)
+        readme = (QUILLMARK / "README.md").read_text()
+        self.assertIn("CXXSTDLIB=c++", readme)
+
+    def test_compiler_without_cxx17(self):
+        # An old g++ that does not know the option, as g++ 4.8 answers.
+        compiler = shell_script(
+            self.crate / "old-g++",
+            """\
+            for arg in "$@"; do
+              if [ "$arg" = "-std=c++17" ]; then
+                echo "g++: error: unrecognized command line option '-std=c++17'" >&2
+                exit 1
+              fi
+            done
+            exec g++ -std=c++11 "$@"
+            """,
+        )
+        result = self.cargo("build", CXX=str(compiler))
+        self.assert_fails_in_build_script(result, "`%s`" % compiler, "needs a C++17 compiler")
+
+    # --- rebuilds ------------------------------------------------------------
+
+    def test_compiler_switch_rebuilds_the_library(self):
+        self.assert_ok(self.cargo("build", CXX="g++"))
+        switched = self.assert_ok(self.cargo("build", "-v", CXX="clang++"))
+        self.assertTrue(self.quillmark_reran(switched), switched.stderr[-4000:])
+        flags = self.assert_ok(self.cargo("build", "-v", CXX="clang++", CXXFLAGS="-O1"))
+        self.assertTrue(self.quillmark_reran(flags), flags.stderr[-4000:])
+        same = self.assert_ok(self.cargo("build", "-v", CXX="clang++", CXXFLAGS="-O1"))
+        self.assertFalse(self.quillmark_reran(same), same.stderr)
+
+    def test_lib_rs_edit_leaves_quillmark_alone(self):
+        self.assert_ok(self.cargo("build"))
+        self.write_lib(extra="// edited")
+        result = self.assert_ok(self.cargo("build", "-v"))
+        self.assertIn("Compiling user", result.stderr)
+        self.assertFalse(self.quillmark_reran(result), result.stderr)
+        self.assertRegex(result.stderr, r"Fresh quillmark v")
+
+    def test_cargo_doc_follows_a_comment_edit(self):
+        page = self.crate / "target" / "doc" / "user" / "index.html"
+        self.assert_ok(self.cargo("doc", "--no-deps"))
+        self.assertIn("Runs fast.", page.read_text())
+        manifest = self.crate / "Cargo.toml"
+        manifest.write_text(manifest.read_text().replace("## Runs fast.", "## Runs faster."))
+        self.assert_ok(self.cargo("doc", "--no-deps"))
+        self.assertIn("Runs faster.", page.read_text())
+
+    def test_include_bytes_makes_cargo_build_follow_a_comment_edit(self):
+        # What the README tells crates that use the expansion in code.
+        self.write_lib(extra='const _: &[u8] = include_bytes!("../Cargo.toml");')
+        self.assert_runs()
+        manifest = self.crate / "Cargo.toml"
+        manifest.write_text(manifest.read_text().replace("## Speaks JSON.", "## Speaks YAML."))
+        result = self.assert_ok(self.cargo("run", "-q"))
+        self.assertEqual(result.stdout, EXPECTED.replace("JSON.", "YAML."))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
