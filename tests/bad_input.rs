@@ -53,12 +53,7 @@ fn unreadable_manifests_are_compile_errors() {
     for (name, setup) in cases {
         let manifest_dir = setup(&scratch(&format!("unreadable-{}", name)));
         let outcome = expand(name, ManifestDir::Path(&manifest_dir), "");
-        assert_eq!(
-            outcome.error(),
-            rust_read_error(&manifest_dir.join("Cargo.toml")),
-            "{}",
-            name
-        );
+        assert_eq!(outcome.error(), rust_read_error(&manifest_dir.join("Cargo.toml")), "{}", name);
     }
 }
 
@@ -142,12 +137,7 @@ fn odd_but_valid_text_is_documented() {
             Text(text) => assert!(outcome.text() == text, "{}: the expansion differs", name),
             // Newer compilers show a NUL in a message as U+2400.
             Error(message) => {
-                assert_eq!(
-                    outcome.error().replace('\u{2400}', "\0"),
-                    message,
-                    "{}",
-                    name
-                )
+                assert_eq!(outcome.error().replace('\u{2400}', "\0"), message, "{}", name)
             }
         }
     }
@@ -167,16 +157,9 @@ fn very_large_manifest() {
     manifest.push_str("[features]\ndefault = [\"f0\"]\n");
     let mut expected = String::new();
     for i in 0..features {
-        manifest.push_str(&format!(
-            "## Feature number {}\nf{} = [\"f{}\"]\n",
-            i,
-            i,
-            i + 1
-        ));
-        expected.push_str(&format!(
-            "* **`f{}`** *(enabled by default)* —  Feature number {}\n",
-            i, i
-        ));
+        manifest.push_str(&format!("## Feature number {}\nf{} = [\"f{}\"]\n", i, i, i + 1));
+        expected
+            .push_str(&format!("* **`f{}`** *(enabled by default)* —  Feature number {}\n", i, i));
     }
     assert!(manifest.len() > 20_000_000, "{} bytes", manifest.len());
 

@@ -48,11 +48,7 @@ fn feature_label_is_the_decoded_literal() {
     let cases = [
         ("", "**`std`**", "**`my-fast`**"),
         (r#"feature_label = "{feature}""#, "std", "my-fast"),
-        (
-            r##"feature_label = r#"<b>{feature}</b>"#"##,
-            "<b>std</b>",
-            "<b>my-fast</b>",
-        ),
+        (r##"feature_label = r#"<b>{feature}</b>"#"##, "<b>std</b>", "<b>my-fast</b>"),
         (r#"feature_label = "\u{7b}feature}""#, "std", "my-fast"),
         (r#"feature_label = "{feature}"x"#, "std", "my-fast"),
         (
@@ -63,15 +59,9 @@ fn feature_label_is_the_decoded_literal() {
         (r#"feature_label = "{{feature}}""#, "{std}", "{my-fast}"),
     ];
     for (i, (args, std, fast)) in cases.iter().enumerate() {
-        let expected = format!(
-            "* {} *(enabled by default)* —  Standard library\n* {} —  Fast\n",
-            std, fast
-        );
-        let outcome = expand(
-            &format!("label-{}", i),
-            ManifestDir::Path(&fixture("labels")),
-            args,
-        );
+        let expected =
+            format!("* {} *(enabled by default)* —  Standard library\n* {} —  Fast\n", std, fast);
+        let outcome = expand(&format!("label-{}", i), ManifestDir::Path(&fixture("labels")), args);
         assert_eq!(outcome.text(), expected, "arguments: {}", args);
     }
 }
@@ -98,10 +88,7 @@ fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
              * **`b`** —  Also from the original\n",
         ),
         ("orig-ignored", "* **`a`** —  From Cargo.toml\n"),
-        (
-            "orig-without-docs",
-            "*No documented features in Cargo.toml*",
-        ),
+        ("orig-without-docs", "*No documented features in Cargo.toml*"),
     ];
     for (name, expected) in cases {
         assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
@@ -111,10 +98,7 @@ fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
 #[test]
 fn manifest_failures_are_compile_errors_with_the_message() {
     let cases = [
-        (
-            "misplaced-comment",
-            "Comment cannot be associated with a feature: \"x\"",
-        ),
+        ("misplaced-comment", "Comment cannot be associated with a feature: \"x\""),
         // Escaped on the way in, shown unescaped by the compiler.
         (
             "multiline-message",
@@ -125,11 +109,7 @@ fn manifest_failures_are_compile_errors_with_the_message() {
         let outcome = expand_fixture(name, "");
         assert_eq!(outcome.error(), expected, "{}", name);
         // Reported at the invocation.
-        assert!(
-            outcome.stderr().contains("quillmark::quillmark!()"),
-            "{}",
-            outcome.stderr()
-        );
+        assert!(outcome.stderr().contains("quillmark::quillmark!()"), "{}", outcome.stderr());
     }
 }
 
@@ -138,18 +118,11 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
     let unset = expand("manifest-dir-unset", ManifestDir::Unset, "");
     assert_eq!(
         unset.panic_message(),
-        format!(
-            "called `Result::unwrap()` on an `Err` value: {:?}",
-            VarError::NotPresent
-        )
+        format!("called `Result::unwrap()` on an `Err` value: {:?}", VarError::NotPresent)
     );
 
     // The arguments are checked first.
-    let bad_args = expand(
-        "manifest-dir-unset-bad-args",
-        ManifestDir::Unset,
-        "label = 1",
-    );
+    let bad_args = expand("manifest-dir-unset-bad-args", ManifestDir::Unset, "label = 1");
     assert_eq!(bad_args.error(), "expected `feature_label`");
 
     #[cfg(unix)]
@@ -172,11 +145,8 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
 /// the macro makes of its manifest.
 #[test]
 fn crate_documentation_example_holds() {
-    let source = fs::read_to_string(concat!(
-        env!("CARGO_MANIFEST_DIR"),
-        "/frontend/rustc/lib.rs"
-    ))
-    .unwrap();
+    let source =
+        fs::read_to_string(concat!(env!("CARGO_MANIFEST_DIR"), "/frontend/rustc/lib.rs")).unwrap();
     let docs: Vec<&str> = source
         .lines()
         .filter_map(|line| line.strip_prefix("//!"))
@@ -185,10 +155,7 @@ fn crate_documentation_example_holds() {
     let block = |fence: &str| -> String {
         let start = docs.iter().position(|l| *l == fence).expect(fence) + 1;
         let len = docs[start..].iter().position(|l| *l == "```").unwrap();
-        docs[start..start + len]
-            .iter()
-            .map(|l| format!("{}\n", l))
-            .collect()
+        docs[start..start + len].iter().map(|l| format!("{}\n", l)).collect()
     };
     let dir = support::scratch("crate-docs");
     fs::write(dir.join("Cargo.toml"), block("```toml")).unwrap();

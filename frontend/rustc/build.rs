@@ -13,14 +13,17 @@
 //! (anonymous namespaces included), or this build fails where the CMake one
 //! does not.
 //!
-//! The compiler and its flags are the ones the `cc` crate works out for the
-//! target: `CXX`, `CXX_<target>`, `CXXFLAGS` and the platform's default (g++ or
-//! clang on Linux, Apple clang on macOS, MSVC's `cl.exe`, found without a
-//! developer prompt, on Windows). This script runs the compiler itself, one
-//! process per unit, and lets `cc` build the archive and tell cargo how to link
-//! it and the C++ runtime (libstdc++ on Linux, libc++ on macOS, or `CXXSTDLIB`;
-//! MSVC's runtime is linked by rustc). Without `CXXSTDLIB`, a `-stdlib=libc++`
-//! or `-stdlib=libstdc++` among the compiler's flags picks the runtime.
+//! The compiler and its flags are the ones the `cc` crate would choose for
+//! the target: `CXX`, `CXX_<target>`, `CXXFLAGS` and the platform's default
+//! (`c++`: g++ or clang on Linux, Apple clang on macOS, MSVC's `cl.exe`,
+//! found without a developer prompt, on Windows). On Windows `cc` itself
+//! finds them (toolchain/with_cc.rs); elsewhere toolchain/plain.rs reads the
+//! same variables, so the build does not wait for `cc` to compile. Either way
+//! this script runs the compiler itself, one process per unit, archives the
+//! objects and tells cargo how to link them and the C++ runtime (libstdc++ on
+//! Linux, libc++ on macOS and the BSDs, or `CXXSTDLIB`; MSVC's runtime is
+//! linked by rustc). Without `CXXSTDLIB`, a `-stdlib=libc++` or
+//! `-stdlib=libstdc++` among the compiler's flags picks the runtime.
 //!
 //! - `-std=c++17` (`/std:c++17` with MSVC) is always passed; a compiler that
 //!   cannot compile the sources stops the build here with a message that names
@@ -30,6 +33,14 @@
 //! - MSVC needs `/EHsc` for standard C++ exception handling (the entries catch
 //!   `std::bad_alloc`) and `/utf-8` so that the UTF-8 literals in the sources
 //!   (the em dash of a bullet) are read as UTF-8.
+
+// `quillmark_cc` is a cfg that users set through RUSTFLAGS; rustc 1.80 and
+// later would warn that it is not declared, older ones do not know the lint.
+#![allow(unknown_lints, unexpected_cfgs)]
+
+#[cfg_attr(any(windows, quillmark_cc), path = "toolchain/with_cc.rs")]
+#[cfg_attr(not(any(windows, quillmark_cc)), path = "toolchain/plain.rs")]
+mod toolchain;
 
 use std::env;
 use std::fs;
@@ -43,19 +54,10 @@ const MACRO_DIRS: [&str; 4] = ["engine", "platform", "frontend", "frontend/rustc
 /// for the engine and the file reading.
 const COMMAND_DIR: &str = "cli";
 
-/// The environment variables that choose the compiler and its flags.
-const COMPILER_VARIABLES: [&str; 10] = [
-    "CXX",
-    "CXXFLAGS",
-    "CXXSTDLIB",
-    "HOST_CXX",
-    "TARGET_CXX",
-    "HOST_CXXFLAGS",
-    "TARGET_CXXFLAGS",
-    "HOST_CXXSTDLIB",
-    "TARGET_CXXSTDLIB",
-    "CRATE_CC_NO_DEFAULTS",
-];
+/// The environment variables that choose the compiler, its flags and the
+/// archiver; each is also read with a `_<target>` suffix or a `HOST_` or
+/// `TARGET_` prefix.
+const COMPILER_VARIABLES: [&str; 4] = ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR"];
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
@@ -63,14 +65,18 @@ fn main() {
     let target = env::var("TARGET").expect("TARGET");
 
     println!("cargo:rerun-if-changed=frontend/rustc/build.rs");
+    println!("cargo:rerun-if-changed=frontend/rustc/toolchain/plain.rs");
+    println!("cargo:rerun-if-changed=frontend/rustc/toolchain/with_cc.rs");
     println!("cargo:rerun-if-changed=cmake/warning_flags.txt");
     for variable in COMPILER_VARIABLES {
         println!("cargo:rerun-if-env-changed={}", variable);
-    }
-    for variable in ["CXX", "CXXFLAGS", "CXXSTDLIB"] {
         println!("cargo:rerun-if-env-changed={}_{}", variable, target);
         println!("cargo:rerun-if-env-changed={}_{}", variable, target.replace('-', "_"));
+        println!("cargo:rerun-if-env-changed=HOST_{}", variable);
+        println!("cargo:rerun-if-env-changed=TARGET_{}", variable);
     }
+    println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
+    println!("cargo:rerun-if-env-changed=RUSTC_WRAPPER");
 
     let mut macro_sources = Vec::new();
     for dir in MACRO_DIRS {
@@ -81,9 +87,16 @@ fn main() {
     }
     assert!(!macro_sources.is_empty(), "no C++ sources found");
 
-    let build = configured_build(&root, &target);
+    let toolchain = configured_toolchain(&root, &target);
     let units = unit_count();
-    let library = compile_library(&build, &root, &out_dir, "quillmark_cpp", &macro_sources, units);
+    let library =
+        compile_library(&toolchain, &root, &out_dir, "quillmark_cpp", "", &macro_sources, units);
+    let runtime = cpp_runtime(&toolchain, &target);
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static=quillmark_cpp");
+    if let Some(runtime) = &runtime {
+        println!("cargo:rustc-link-lib={}", runtime);
+    }
 
     if env::var_os("CARGO_FEATURE_CLI").is_some() {
         // The command's own sources, linked into the binary only, before the
@@ -93,49 +106,39 @@ fn main() {
             .into_iter()
             .filter(|file| file.file_name().map_or(true, |name| name != "main.cpp"))
             .collect();
-        let mut command_build = build.clone();
-        command_build
-            .define("QUILLMARK_VERSION", Some(format!("\"{}\"", env!("CARGO_PKG_VERSION")).as_str()))
-            .cargo_metadata(false);
-        let command =
-            compile_library(&command_build, &root, &out_dir, "quillmark_command", &command_sources, units);
+        let version = format!("#define QUILLMARK_VERSION \"{}\"\n", env!("CARGO_PKG_VERSION"));
+        let command = compile_library(
+            &toolchain,
+            &root,
+            &out_dir,
+            "quillmark_command",
+            &version,
+            &command_sources,
+            units,
+        );
         println!("cargo:rustc-link-arg-bins={}", command.display());
         println!("cargo:rustc-link-arg-bins={}", library.display());
-        if let Some(runtime) = cpp_runtime(&build.get_compiler(), &target) {
+        if let Some(runtime) = &runtime {
             println!("cargo:rustc-link-arg-bins=-l{}", runtime);
         }
     }
 }
 
-/// The `cc` settings every unit is compiled with.
-fn configured_build(root: &Path, target: &str) -> cc::Build {
-    let mut build = cc::Build::new();
-    build
-        .cpp(true)
-        .include(root)
-        .include(root.join("engine/include"))
-        .include(root.join("platform"))
-        .include(root.join("frontend"))
-        .warnings(true)
-        .extra_warnings(true);
-    if build.get_compiler().is_like_msvc() {
-        build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
-    } else {
-        build.flag("-std=c++17").flag("-fno-lto");
-        let warnings = fs::read_to_string(root.join("cmake/warning_flags.txt"))
-            .expect("read cmake/warning_flags.txt");
-        for flag in warnings.split_whitespace() {
-            build.flag(flag);
-        }
-    }
-    // `cc` links libstdc++ on Linux whatever the flags say; a library
-    // compiled against libc++ would then fail to load.
-    if runtime_variable(target).is_none() {
-        if let Some(runtime) = runtime_from_flags(&build.get_compiler()) {
-            build.cpp_link_stdlib(Some(runtime));
-        }
-    }
-    build
+/// The compiler and the flags every unit is compiled with.
+fn configured_toolchain(root: &Path, target: &str) -> toolchain::Toolchain {
+    let includes = [
+        root.to_path_buf(),
+        root.join("engine/include"),
+        root.join("platform"),
+        root.join("frontend"),
+    ];
+    let mut flags: Vec<String> = Vec::new();
+    let warnings = fs::read_to_string(root.join("cmake/warning_flags.txt"))
+        .expect("read cmake/warning_flags.txt");
+    flags.extend(warnings.split_whitespace().map(String::from));
+    flags.push("-std=c++17".into());
+    flags.push("-fno-lto".into());
+    toolchain::Toolchain::new(&includes, &flags, target)
 }
 
 /// As many units as cargo gives this script jobs, up to four.
@@ -144,45 +147,40 @@ fn unit_count() -> usize {
     jobs.clamp(1, 4)
 }
 
-/// Compiles `sources` as `units` translation units at once, and archives them
-/// as `name` with `cc`. Gives the archive's path.
+/// Compiles `sources` as `units` translation units at once, each starting
+/// with `prelude`, and archives them as `name`. Gives the archive's path.
 fn compile_library(
-    build: &cc::Build,
+    toolchain: &toolchain::Toolchain,
     root: &Path,
     out_dir: &Path,
     name: &str,
+    prelude: &str,
     sources: &[PathBuf],
     units: usize,
 ) -> PathBuf {
-    let compiler = build.get_compiler();
-    let msvc = compiler.is_like_msvc();
     let mut running = Vec::new();
     let mut objects = Vec::new();
     for (i, share) in shares(sources, units).iter().enumerate() {
         if share.is_empty() {
             continue;
         }
-        let mut unity = String::new();
+        let mut unity = prelude.to_string();
         for source in share {
             let relative = source.strip_prefix(root).expect("source inside the crate");
             let parts: Vec<_> = relative.iter().map(|part| part.to_string_lossy()).collect();
             unity.push_str(&format!("#include \"{}\"\n", parts.join("/")));
         }
         let unit = out_dir.join(format!("{}_{}.cpp", name, i));
-        let object = out_dir.join(format!("{}_{}.{}", name, i, if msvc { "obj" } else { "o" }));
+        let extension = if toolchain.is_msvc() { "obj" } else { "o" };
+        let object = out_dir.join(format!("{}_{}.{}", name, i, extension));
         write_if_changed(&unit, &unity);
-        let mut command = compiler.to_command();
-        if msvc {
-            command.arg("/c").arg(&unit).arg(format!("/Fo{}", object.display()));
-        } else {
-            command.arg("-c").arg(&unit).arg("-o").arg(&object);
-        }
-        let child = command
+        let child = toolchain
+            .compile_command(&unit, &object)
             .stdout(std::process::Stdio::piped())
             .stderr(std::process::Stdio::piped())
             .spawn()
             .unwrap_or_else(|e| {
-                panic!("quillmark: cannot run the C++ compiler `{}`: {}", compiler.path().display(), e)
+                panic!("quillmark: cannot run the C++ compiler `{}`: {}", toolchain.name(), e)
             });
         running.push(child);
         objects.push(object);
@@ -197,16 +195,11 @@ fn compile_library(
                  above). quillmark needs a C++17 compiler with its standard library: g++ 9 or \
                  later, clang 7 or later, Apple clang 11 or later, or MSVC 2019 or later. Set CXX \
                  to choose another compiler.",
-                compiler.path().display()
+                toolchain.name()
             );
         }
     }
-    let mut archive = build.clone();
-    for object in &objects {
-        archive.object(object);
-    }
-    archive.compile(name);
-    let path = out_dir.join(if msvc { format!("{}.lib", name) } else { format!("lib{}.a", name) });
+    let path = toolchain.archive(name, &objects, out_dir);
     check_linkable(&path);
     path
 }
@@ -254,43 +247,47 @@ fn check_linkable(archive: &Path) {
     }
 }
 
-/// The value of the first `CXXSTDLIB` variable set, in the order `cc` reads
-/// them: `CXXSTDLIB_<target>`, then with underscores, `HOST_`/`TARGET_`, plain.
-fn runtime_variable(target: &str) -> Option<String> {
+/// `NAME_<target>`, `NAME_<target with underscores>`, then `HOST_NAME` for a
+/// build for this host or `TARGET_NAME` for another, then `NAME`: the order
+/// in which the `cc` crate reads a variable.
+fn variable_names(name: &str, target: &str) -> [String; 4] {
     let host = env::var("HOST").unwrap_or_default();
     let kind = if host == target { "HOST" } else { "TARGET" };
     [
-        format!("CXXSTDLIB_{}", target),
-        format!("CXXSTDLIB_{}", target.replace('-', "_")),
-        format!("{}_CXXSTDLIB", kind),
-        "CXXSTDLIB".to_string(),
+        format!("{}_{}", name, target),
+        format!("{}_{}", name, target.replace('-', "_")),
+        format!("{}_{}", kind, name),
+        name.to_string(),
     ]
-    .iter()
-    .find_map(|name| env::var(name).ok())
+}
+
+/// The value of the first of `variable_names` that is set.
+fn target_variable(name: &str, target: &str) -> Option<String> {
+    variable_names(name, target).iter().find_map(|name| env::var(name).ok())
 }
 
 /// The C++ runtime that a `-stdlib=` among the compiler's flags chooses
 /// (clang's switch between libc++ and libstdc++); the last one counts.
-fn runtime_from_flags(compiler: &cc::Tool) -> Option<&'static str> {
-    compiler.args().iter().rev().find_map(|arg| match arg.to_str() {
+fn runtime_from_flags(toolchain: &toolchain::Toolchain) -> Option<&'static str> {
+    toolchain.flags().iter().rev().find_map(|arg| match arg.to_str() {
         Some("-stdlib=libc++") => Some("c++"),
         Some("-stdlib=libstdc++") => Some("stdc++"),
         _ => None,
     })
 }
 
-/// The C++ runtime a binary links, by the rules applied to the library.
-fn cpp_runtime(compiler: &cc::Tool, target: &str) -> Option<String> {
-    if let Some(library) = runtime_variable(target) {
+/// The C++ runtime to link: `CXXSTDLIB` (empty for none), a `-stdlib=` flag,
+/// or the platform's, as the `cc` crate chooses it.
+fn cpp_runtime(toolchain: &toolchain::Toolchain, target: &str) -> Option<String> {
+    if let Some(library) = target_variable("CXXSTDLIB", target) {
         return if library.is_empty() { None } else { Some(library) };
     }
-    if let Some(library) = runtime_from_flags(compiler) {
+    if let Some(library) = runtime_from_flags(toolchain) {
         return Some(library.to_string());
     }
     if target.contains("msvc") {
         None
-    } else if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd")
-    {
+    } else if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") {
         Some("c++".to_string())
     } else if target.contains("android") {
         Some("c++_shared".to_string())

@@ -239,10 +239,7 @@ unsafe fn text_arg<'a>(ptr: *const u8, len: usize) -> &'a str {
 /// Hands `text` to C++ through `out`, valid until the next callback.
 unsafe fn text_out(arena: &mut Arena, text: String, out: *mut QmStr) {
     arena.text = text;
-    *out = QmStr {
-        ptr: arena.text.as_ptr(),
-        len: arena.text.len(),
-    };
+    *out = QmStr { ptr: arena.text.as_ptr(), len: arena.text.len() };
 }
 
 unsafe extern "C" fn into_iter(ctx: Ctx, stream: u32, iter: *mut u32) -> i32 {
@@ -376,11 +373,7 @@ unsafe extern "C" fn set_span(ctx: Ctx, tree: u32, span: u32) -> i32 {
 
 unsafe extern "C" fn new_stream(ctx: Ctx, ptr: *const u32, count: usize, stream: *mut u32) -> i32 {
     guard(ctx, |a| {
-        let ids: &[u32] = if count == 0 {
-            &[]
-        } else {
-            std::slice::from_raw_parts(ptr, count)
-        };
+        let ids: &[u32] = if count == 0 { &[] } else { std::slice::from_raw_parts(ptr, count) };
         let trees: TokenStream = ids.iter().map(|&id| a.trees.get(id).clone()).collect();
         *stream = a.streams.push(trees);
     })

@@ -157,6 +157,19 @@ class UserBuilds(unittest.TestCase):
         result = self.cargo("build", CXX=str(compiler))
         self.assert_fails_in_build_script(result, "`%s`" % compiler, "needs a C++17 compiler")
 
+    def test_toolchains(self):
+        # The build script runs the compiler itself on this host; cc, as on
+        # Windows, when RUSTFLAGS asks for it.
+        for name, variables, compiles_cc in [
+            ("plain", {}, False),
+            ("cc", {"RUSTFLAGS": "--cfg quillmark_cc"}, True),
+        ]:
+            with self.subTest(name):
+                shutil.rmtree(self.crate / "target", ignore_errors=True)
+                built = self.assert_ok(self.cargo("build", **variables))
+                self.assertEqual("Compiling cc v" in built.stderr, compiles_cc, built.stderr)
+                self.assert_runs(**variables)
+
     # --- rebuilds ------------------------------------------------------------
 
     def test_compiler_switch_rebuilds_the_library(self):

@@ -109,14 +109,7 @@ pub fn expand(case: &str, manifest_dir: ManifestDir, args: &str) -> Outcome {
     let mut rustc = Command::new(rustc_path());
     rustc
         .current_dir(&work)
-        .args([
-            "--edition",
-            "2021",
-            "--crate-type",
-            "bin",
-            "--color",
-            "never",
-        ])
+        .args(["--edition", "2021", "--crate-type", "bin", "--color", "never"])
         .args(["-C", "debuginfo=0", "-o"])
         .arg(&program)
         .arg("--extern")
@@ -135,11 +128,7 @@ pub fn expand(case: &str, manifest_dir: ManifestDir, args: &str) -> Outcome {
         status,
         stderr
     );
-    assert!(
-        !stderr.contains("internal compiler error"),
-        "rustc crashed:\n{}",
-        stderr
-    );
+    assert!(!stderr.contains("internal compiler error"), "rustc crashed:\n{}", stderr);
     if !status.success() {
         return Outcome::Rejected(stderr);
     }
@@ -155,9 +144,7 @@ pub fn scratch(case: &str) -> PathBuf {
 }
 
 fn fresh_dir(relative: &Path) -> PathBuf {
-    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("quillmark")
-        .join(relative);
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("quillmark").join(relative);
     if dir.exists() {
         make_removable(&dir);
         fs::remove_dir_all(&dir).unwrap();
@@ -168,9 +155,7 @@ fn fresh_dir(relative: &Path) -> PathBuf {
 
 /// A committed fixture crate under tests/crates.
 pub fn fixture(name: &str) -> PathBuf {
-    Path::new(env!("CARGO_MANIFEST_DIR"))
-        .join("tests/crates")
-        .join(name)
+    Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/crates").join(name)
 }
 
 /// Restores write and read permission that a test took away, so the folder
@@ -221,27 +206,16 @@ fn run(mut command: Command, work: &Path, what: &str) -> (ExitStatus, Vec<u8>, V
         }
         std::thread::sleep(Duration::from_millis(10));
     };
-    (
-        status,
-        fs::read(&out_path).unwrap(),
-        fs::read(&err_path).unwrap(),
-    )
+    (status, fs::read(&out_path).unwrap(), fs::read(&err_path).unwrap())
 }
 
 /// The minor version of the compiler, e.g. 63 for 1.63.0.
 pub fn rustc_minor_version() -> u32 {
-    let output = Command::new(rustc_path())
-        .arg("--version")
-        .output()
-        .unwrap();
+    let output = Command::new(rustc_path()).arg("--version").output().unwrap();
     let text = String::from_utf8(output.stdout).unwrap();
     // "rustc 1.63.0 (...)"
     let version = text.split_whitespace().nth(1).expect("rustc --version");
-    version
-        .split('.')
-        .nth(1)
-        .and_then(|minor| minor.parse().ok())
-        .expect("a version")
+    version.split('.').nth(1).and_then(|minor| minor.parse().ok()).expect("a version")
 }
 
 /// The compiler that built this test (cargo passes it on through RUSTC when
