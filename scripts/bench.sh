@@ -287,13 +287,13 @@ TOML
     ratio "$profile" "$work/quill-$profile.times" "$work/trivial-$profile.times"
   done
 
-  section "build cost: with cc already built (dev profile, $rounds rounds)"
+  section "build cost: quillmark and the crate alone, every other crate (cc, where quillmark uses it) built already (dev profile, $rounds rounds)"
   : >"$work/warm.times"
   for ((r = 1; r <= rounds; r++)); do
     warm_cc_build "$work/with-quillmark" "$work/target-warm" >>"$work/warm.times"
     echo >>"$work/warm.times"
   done
-  echo "  crate with quillmark, cc prebuilt: $(stats <"$work/warm.times")"
+  echo "  crate with quillmark, the rest prebuilt: $(stats <"$work/warm.times")"
   ratio "cc prebuilt" "$work/warm.times" "$work/trivial-dev.times"
 
   section "build cost: a crate with dependencies (serde_json), cold, dev profile, $rounds rounds"
@@ -339,13 +339,52 @@ PY
     cmake --preset bench -B "$build_dir" >/dev/null
     cmake --build "$build_dir" --target quillmark_cli >/dev/null
   fi
-  for variant in macro literal; do
-    cp -R examples/demo "$work/demo-$variant"
-    sed -i "s|path = \"../..\"|path = \"$root\"|" "$work/demo-$variant/Cargo.toml"
+
+  # The exact rustc command cargo runs for the demo's library, with its
+  # environment, replayed on its own so cargo's overhead stays out; without
+  # incremental compilation, so every replay compiles the crate in full.
+  rustc_command() { # crate-dir target-dir
+    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib "${cargo_flags[@]}" \
+      >/dev/null 2>&1)
+    touch "$1/src/lib.rs"
+    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib -vv \
+      "${cargo_flags[@]}" 2>&1) |
+      grep -E 'Running `.*--crate-name quillmark_demo ' | tail -n 1 |
+      sed -E 's/^[^`]*`//; s/`$//'
+  }
+  reps=$([ "$quick" -eq 1 ] && echo 3 || echo 10)
+  # The demo's own manifest, then the largest manifest of the corpus that the
+  # macro documents: the replayed rustc reads whatever Cargo.toml the crate
+  # folder holds by then, and cargo, which could not resolve its
+  # dependencies, is no longer involved.
+  largest=""
+  for manifest in $(ls -S tests/fixtures/corpus/*.toml 2>/dev/null); do
+    if "$cli" "$manifest" >/dev/null 2>&1; then
+      largest=$manifest
+      break
+    fi
   done
-  # Each quillmark!(...) call becomes the raw string literal it expands to,
-  # as the CLI prints it for the demo's manifest.
-  python3 - "$work/demo-literal" "$root/$cli" <<'PY'
+  for manifest in demo ${largest:+"$largest"}; do
+    if [ "$manifest" = demo ]; then
+      label="demo manifest"
+    else
+      label="$(basename "$manifest") ($(wc -c <"$manifest") bytes)"
+    fi
+    for variant in macro literal; do
+      dir="$work/expand-$variant"
+      rm -rf "$dir"
+      cp -R examples/demo "$dir"
+      sed -i "s|path = \"../..\"|path = \"$root\"|" "$dir/Cargo.toml"
+      command=$(rustc_command "$dir" "$work/target-expand-$variant")
+      if [ -z "$command" ]; then
+        echo "  $variant: could not capture the rustc command" >&2
+        continue 2
+      fi
+      [ "$manifest" = demo ] || cp -L "$manifest" "$dir/Cargo.toml"
+      if [ "$variant" = literal ]; then
+        # Each quillmark!(...) call becomes the raw string literal it expands
+        # to, as the CLI prints it for the manifest in the folder.
+        python3 - "$dir" "$root/$cli" <<'PY'
 import pathlib, re, subprocess, sys
 crate, cli = pathlib.Path(sys.argv[1]), sys.argv[2]
 source = crate / "src" / "lib.rs"
@@ -363,40 +402,23 @@ text, n = call.subn(expand, text)
 if n == 0 or "quillmark!" in text:
     sys.exit("bench.sh: could not replace every quillmark! call in " + str(source))
 source.write_text(text, encoding="utf-8")
-print("  pasted %d expansion(s) as literals into a copy of examples/demo/src/lib.rs" % n)
 PY
-
-  # The exact rustc command cargo runs for the demo's library, with its
-  # environment, replayed on its own so cargo's overhead stays out; without
-  # incremental compilation, so every replay compiles the crate in full.
-  rustc_command() { # crate-dir target-dir
-    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib "${cargo_flags[@]}" \
-      >/dev/null 2>&1)
-    touch "$1/src/lib.rs"
-    (cd "$1" && CARGO_INCREMENTAL=0 CARGO_TARGET_DIR="$2" "$cargo" build --lib -vv \
-      "${cargo_flags[@]}" 2>&1) |
-      grep -E 'Running `.*--crate-name quillmark_demo ' | tail -n 1 |
-      sed -E 's/^[^`]*`//; s/`$//'
-  }
-  reps=$([ "$quick" -eq 1 ] && echo 3 || echo 10)
-  for variant in macro literal; do
-    dir="$work/demo-$variant"
-    command=$(rustc_command "$dir" "$work/target-demo-$variant")
-    if [ -z "$command" ]; then
-      echo "  $variant: could not capture the rustc command" >&2
-      continue
-    fi
-    : >"$work/demo-$variant.times"
-    for ((i = 0; i < reps; i++)); do
-      start=$(now)
-      (cd "$dir" && eval "$command") >/dev/null 2>&1
-      end=$(now)
-      elapsed "$start" "$end" >>"$work/demo-$variant.times"
-      echo >>"$work/demo-$variant.times"
+      fi
+      : >"$work/expand-$variant.times"
+      for ((i = 0; i < reps; i++)); do
+        start=$(now)
+        (cd "$dir" && eval "$command") >/dev/null 2>&1
+        end=$(now)
+        elapsed "$start" "$end" >>"$work/expand-$variant.times"
+        echo >>"$work/expand-$variant.times"
+      done
     done
-    printf '  rustc, demo library, %-8s %s\n' "$variant:" "$(stats <"$work/demo-$variant.times")"
+    echo "  $label, the demo's two quillmark! calls:"
+    for variant in macro literal; do
+      printf '    rustc, %-8s %s\n' "$variant:" "$(stats <"$work/expand-$variant.times")"
+    done
+    m=$(sort -g "$work/expand-macro.times" | head -n 1)
+    l=$(sort -g "$work/expand-literal.times" | head -n 1)
+    awk -v m="$m" -v l="$l" 'BEGIN { printf "    macro costs %+.1f ms over the literal (%.2fx)\n", (m - l) * 1000, m / l }'
   done
-  m=$(sort -g "$work/demo-macro.times" | head -n 1)
-  l=$(sort -g "$work/demo-literal.times" | head -n 1)
-  awk -v m="$m" -v l="$l" 'BEGIN { printf "  macro costs %+.1f ms over the literal (%.2fx)\n", (m - l) * 1000, m / l }'
 fi
