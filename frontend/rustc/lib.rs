@@ -183,9 +183,10 @@ struct QmHost {
     abandon: unsafe extern "C" fn(Ctx, *const u8, usize) -> i32,
 }
 
-const POINTER: usize = std::mem::size_of::<usize>();
-const _: () = assert!(std::mem::size_of::<QmStr>() == 2 * POINTER);
-const _: () = assert!(std::mem::size_of::<QmHost>() == 17 * POINTER);
+// Sizes in pointers (rustc 1.63 takes a named constant used only here for
+// dead code).
+const _: () = assert!(std::mem::size_of::<QmStr>() == 2 * std::mem::size_of::<usize>());
+const _: () = assert!(std::mem::size_of::<QmHost>() == 17 * std::mem::size_of::<usize>());
 
 extern "C" {
     fn quillmark_rustc_expand(host: *const QmHost, args: u32, tokens: *mut u32) -> i32;
