@@ -27,6 +27,8 @@ use crate::target_variable;
 pub struct Toolchain {
     program: OsString,
     args: Vec<OsString>,
+    /// The program and the words that `CXX` put before the flags.
+    name: String,
     archiver: OsString,
 }
 
@@ -54,6 +56,11 @@ impl Toolchain {
             ),
         };
         let (program, mut args) = with_rustc_wrapper(program, args);
+        let mut name = Path::new(&program).display().to_string();
+        for word in &args {
+            name.push(' ');
+            name.push_str(&word.to_string_lossy());
+        }
 
         if env::var_os("CRATE_CC_NO_DEFAULTS").is_none() {
             args.extend(default_flags(target).into_iter().map(OsString::from));
@@ -73,12 +80,12 @@ impl Toolchain {
             None if target.contains("illumos") => OsString::from("gar"),
             None => OsString::from("ar"),
         };
-        Toolchain { program, args, archiver }
+        Toolchain { program, args, name, archiver }
     }
 
     /// The compiler as the messages name it.
     pub fn name(&self) -> String {
-        Path::new(&self.program).display().to_string()
+        self.name.clone()
     }
 
     pub fn is_msvc(&self) -> bool {
