@@ -33,10 +33,7 @@ std::string item_json(const DocItem& item) {
   std::string json = "{\"kind\": \"" + std::string(kind_name(item.kind)) + "\"";
   if (item.kind == ItemKind::text) {
     std::string markdown;
-    for (const std::string_view line : item.lines) {
-      markdown.append(line);
-      markdown += '\n';
-    }
+    append_text_markdown(markdown, item);
     json += ", \"markdown\": " + json_string(markdown);
   } else {
     json += ", \"name\": " + json_string(item.name);

@@ -48,10 +48,6 @@ std::size_t fence_length(std::string_view line, char& fence) {
   return length;
 }
 
-std::string line_number(std::size_t line) {
-  return std::to_string(line);
-}
-
 }  // namespace
 
 Result<Section> find_section(std::string_view file) {
@@ -63,6 +59,10 @@ Result<Section> find_section(std::string_view file) {
   char open_fence = 0;
   std::size_t open_length = 0;
   std::size_t number = 0;
+  const auto repeated = [](const std::string& marker, std::size_t first, std::size_t second) {
+    return fail(marker + " appears more than once (lines " + std::to_string(first) + " and " +
+                std::to_string(second) + "); keep one of them");
+  };
   for (const Line& line : split_lines(file)) {
     ++number;
     char fence = 0;
@@ -82,8 +82,7 @@ Result<Section> find_section(std::string_view file) {
     const std::string_view text = trim_blanks(line.text);
     if (text == kStartMarker) {
       if (start_line != 0) {
-        return fail(start + " appears more than once (lines " + line_number(start_line) + " and " +
-                    line_number(number) + "); keep one of them");
+        return repeated(start, start_line, number);
       }
       start_line = number;
       section.begin = line.next;
@@ -91,8 +90,7 @@ Result<Section> find_section(std::string_view file) {
       section.crlf = line.crlf;
     } else if (text == kEndMarker) {
       if (end_line != 0) {
-        return fail(end + " appears more than once (lines " + line_number(end_line) + " and " +
-                    line_number(number) + "); keep one of them");
+        return repeated(end, end_line, number);
       }
       end_line = number;
       section.end = line.begin;
@@ -104,15 +102,15 @@ Result<Section> find_section(std::string_view file) {
   }
   if (start_line == 0) {
     return fail("no " + start + " line; add one before the " + end + " line (line " +
-                line_number(end_line) + ")");
+                std::to_string(end_line) + ")");
   }
   if (end_line == 0) {
     return fail("no " + end + " line; add one after the " + start + " line (line " +
-                line_number(start_line) + "), where the feature list should end");
+                std::to_string(start_line) + "), where the feature list should end");
   }
   if (end_line < start_line) {
-    return fail(end + " (line " + line_number(end_line) + ") comes before " + start + " (line " +
-                line_number(start_line) + "); put the start marker first");
+    return fail(end + " (line " + std::to_string(end_line) + ") comes before " + start + " (line " +
+                std::to_string(start_line) + "); put the start marker first");
   }
   return section;
 }
@@ -157,7 +155,7 @@ std::string section_diff(std::string_view file_name, const Section& section,
   constexpr std::size_t kContext = 3;
   const std::size_t first = prefix > kContext ? prefix - kContext : 0;
   std::string diff = "Diff in " + std::string(file_name) + " at line " +
-                     line_number(section.first_line + first) + ":\n";
+                     std::to_string(section.first_line + first) + ":\n";
   const auto put = [&](char mark, std::string_view text) {
     diff += mark;
     diff.append(text);

@@ -79,7 +79,8 @@ bool has_doc_comments(std::string_view manifest) {
     const engine::DocLine doc = engine::doc_line(*line);
     if (doc.is_doc && !doc.text.empty()) return true;
     if (engine::starts_with(*line, "#")) continue;
-    const std::size_t before = line->find('#') < line->size() ? line->find('#') : line->size();
+    std::size_t before = line->find('#');
+    if (before == kNone) before = line->size();
     const std::size_t open = line->substr(0, before).find(kTripleQuote);
     if (open == kNone) continue;
     if (!skip_string(*line, open + kTripleQuote.size(), before, lines)) return false;

@@ -22,7 +22,8 @@ std::vector<std::string> FeatureTable::entries_of(std::size_t list) const {
                                   entries_.begin() + static_cast<std::ptrdiff_t>(found.end));
 }
 
-std::vector<bool> FeatureTable::default_closure(const NameIndex& index, std::size_t names) const {
+std::vector<bool> FeatureTable::default_closure(const NameIndex& index) const {
+  const std::size_t names = index.size();
   // The lists of each key (at its first place), as chains through `next`.
   constexpr std::size_t kNoList = static_cast<std::size_t>(-1);
   std::vector<std::size_t> first(names, kNoList);

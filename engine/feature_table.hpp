@@ -27,11 +27,10 @@ class FeatureTable {
   /// The entries of list `list`, in order.
   std::vector<std::string> entries_of(std::size_t list) const;
 
-  /// For each place of the names that `index` indexes (`names` of them),
-  /// whether the name there is reached from the entries of `default`: it is
-  /// one of them, or an entry of the list of a key reached. Told at the
-  /// first place of each name.
-  std::vector<bool> default_closure(const NameIndex& index, std::size_t names) const;
+  /// For each place of the names that `index` indexes, whether the name
+  /// there is reached from the entries of `default`: it is one of them, or an
+  /// entry of the list of a key reached. Told at the first place of each name.
+  std::vector<bool> default_closure(const NameIndex& index) const;
 
   /// Calls `visit(key, entry)` for each entry of every list, `default`'s
   /// (with no key, npos) first.

@@ -198,7 +198,7 @@ class Walk {
 
   void mark_defaults() {
     const NameIndex index(names_);
-    const std::vector<bool> reached = table_entries_.default_closure(index, names_.size());
+    const std::vector<bool> reached = table_entries_.default_closure(index);
     for (std::size_t i = 0; i < documentation_.items.size(); ++i) {
       DocItem& item = documentation_.items[i];
       if (item.kind != ItemKind::text)

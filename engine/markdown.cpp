@@ -42,16 +42,20 @@ void append_description(std::string& out, const DocItem& item) {
 
 }  // namespace
 
+void append_text_markdown(std::string& out, const DocItem& item) {
+  for (const std::string_view line : item.lines) {
+    out.append(line);
+    out += '\n';
+  }
+}
+
 std::string render_markdown(const Documentation& documentation, std::string_view label) {
   std::string out;
   bool after_bullet = false;
   for (const DocItem& item : documentation.items) {
     if (item.kind == ItemKind::text) {
       if (after_bullet) out += '\n';  // free text after a bullet starts with an empty line
-      for (const std::string_view line : item.lines) {
-        out.append(line);
-        out += '\n';
-      }
+      append_text_markdown(out, item);
       continue;
     }
     out.append("* ");

@@ -17,6 +17,9 @@ class NameIndex {
  public:
   explicit NameIndex(const std::vector<std::string_view>& names);
 
+  /// How many names the list holds.
+  std::size_t size() const { return names_.size(); }
+
   /// The first place of the name at place `place` of the list.
   std::size_t first_place(std::size_t place) const { return first_places_[place]; }
 

@@ -33,6 +33,8 @@ bool reserve_rest(std::FILE* stream, std::string& content) {
   return true;
 }
 
+}  // namespace
+
 #ifdef _WIN32
 
 // Windows: the file is opened and read through Win32 (CreateFileW, ReadFile),
@@ -46,7 +48,7 @@ bool reserve_rest(std::FILE* stream, std::string& content) {
 constexpr char kSeparators[] = "/\\";
 constexpr char kSeparator = '\\';
 
-Result<std::string> read_bytes(const std::string& path) {
+Result<std::string> read_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
   }
@@ -96,7 +98,7 @@ Result<std::string> read_bytes(const std::string& path) {
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
 
-Result<std::string> read_bytes(const std::string& path) {
+Result<std::string> read_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
   }
@@ -109,8 +111,6 @@ Result<std::string> read_bytes(const std::string& path) {
 }
 
 #endif
-
-}  // namespace
 
 /// `directory` joined with a file name as Rust's Path::join does it: no
 /// separator after an empty directory or one that already ends in one (nor,
@@ -132,7 +132,7 @@ std::string invalid_utf8_rendering() {
 }
 
 Result<std::string> read_text_file(const std::string& path) {
-  Result<std::string> bytes = read_bytes(path);
+  Result<std::string> bytes = read_file(path);
   if (!bytes) return bytes;
   if (!is_valid_utf8(bytes.value())) return fail(invalid_utf8_rendering());
   return bytes;
@@ -163,10 +163,6 @@ Result<std::string> read_stream(std::FILE* stream) {
     return fail(os_error_debug(code));
   }
   return content;
-}
-
-Result<std::string> read_file(const std::string& path) {
-  return read_bytes(path);
 }
 
 Result<std::string> read_manifest(const std::string& directory, bool* from_original) {

@@ -71,6 +71,10 @@ std::string render_markdown(const Documentation& documentation, std::string_view
 /// The label the Markdown shows a name with when none is given.
 constexpr std::string_view kDefaultFeatureLabel = "**`{feature}`**";
 
+/// Appends a text block as the Markdown shows it: each of its lines and a
+/// line feed.
+void append_text_markdown(std::string& out, const DocItem& item);
+
 /// An item's documentation as written: of each line the text after `## `
 /// (nothing for a bare `##`), one line feed between lines, trailing white
 /// space removed.
