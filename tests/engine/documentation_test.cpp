@@ -10,6 +10,13 @@
 namespace quillmark {
 namespace {
 
+std::vector<std::string> entries_of(const Details& details, std::size_t item) {
+  const std::size_t begin = item == 0 ? 0 : details.entries_end[item - 1];
+  return std::vector<std::string>(
+      details.entries.begin() + static_cast<std::ptrdiff_t>(begin),
+      details.entries.begin() + static_cast<std::ptrdiff_t>(details.entries_end[item]));
+}
+
 Documentation read(const std::string& manifest) {
   auto documentation = read_documentation(manifest);
   EXPECT_TRUE(documentation.ok()) << documentation.error();
@@ -36,7 +43,10 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
       "serde = { version = '1', optional = true }\n"  // 15
       "#! Trailer\n";                                 // 16
   const Documentation documentation = read(manifest);
+  const Details details = read_details(documentation);
   ASSERT_EQ(documentation.items.size(), 5u);
+  ASSERT_EQ(details.positions.size(), 5u);
+  ASSERT_EQ(details.entries_end.size(), 5u);
   struct Expected {
     ItemKind kind;
     const char* name;
@@ -57,17 +67,17 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
     const DocItem& item = documentation.items[i];
     EXPECT_EQ(item.kind, expected[i].kind);
     EXPECT_EQ(item.name, expected[i].name);
-    EXPECT_EQ(description_of(item), expected[i].description);
+    EXPECT_EQ(description_of(documentation, i), expected[i].description);
     EXPECT_EQ(item.enabled_by_default, expected[i].enabled);
-    EXPECT_EQ(item.position.line, expected[i].position.line);
-    EXPECT_EQ(item.position.column, expected[i].position.column);
-    EXPECT_EQ(item.enables, expected[i].enables);
+    EXPECT_EQ(details.positions[i].line, expected[i].position.line);
+    EXPECT_EQ(details.positions[i].column, expected[i].position.column);
+    EXPECT_EQ(entries_of(details, i), expected[i].enables);
   }
   // serde is documented and enabled through dep:serde, so cargo has no
   // feature of that name.
-  ASSERT_EQ(documentation.findings.size(), 1u);
-  EXPECT_EQ(documentation.findings[0].reason, FindingReason::hidden_by_dep);
-  EXPECT_EQ(documentation.findings[0].enabled_by, "std");
+  ASSERT_EQ(details.findings.size(), 1u);
+  EXPECT_EQ(details.findings[0].reason, FindingReason::hidden_by_dep);
+  EXPECT_EQ(details.findings[0].enabled_by, "std");
 }
 
 struct FindingCase {
@@ -134,18 +144,21 @@ TEST(ReadDocumentation, Findings) {
   for (const FindingCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> found;
-    for (const Finding& finding : read(c.manifest).findings) found.push_back(describe(finding));
+    for (const Finding& finding : read_details(read(c.manifest)).findings) {
+      found.push_back(describe(finding));
+    }
     EXPECT_EQ(found, c.findings);
   }
 }
 
 TEST(ReadDocumentation, ADocumentedDefaultListsWhatItEnables) {
-  const Documentation documentation =
-      read("[features]\n## D\ndefault = ['a', \"dep:b\"]\n## A\na = []\n");
+  const std::string manifest = "[features]\n## D\ndefault = ['a', \"dep:b\"]\n## A\na = []\n";
+  const Documentation documentation = read(manifest);
+  const Details details = read_details(documentation);
   ASSERT_EQ(documentation.items.size(), 2u);
   EXPECT_EQ(documentation.items[0].name, "default");
-  EXPECT_EQ(documentation.items[0].enables, (std::vector<std::string>{"a", "dep:b"}));
-  EXPECT_TRUE(documentation.items[1].enables.empty());
+  EXPECT_EQ(entries_of(details, 0), (std::vector<std::string>{"a", "dep:b"}));
+  EXPECT_TRUE(entries_of(details, 1).empty());
 }
 
 TEST(ReadDocumentation, FailsAsProcessTomlDoes) {

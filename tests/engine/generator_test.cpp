@@ -232,6 +232,20 @@ TEST(ProcessToml, ReadsManifestsAsCargoDoes) {
        "[features]\ndefault = ['dep:d']\nd = ['extra']\n## E\nextra = []\n"
        "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
        "* **`extra`** \xE2\x80\x94  E\n* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
+      {"dep:NAME turns on the dependency, not the feature of that name",
+       "[features]\ndefault = ['dep:d']\n## F\nd = ['extra']\nextra = []\n"
+       "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
+       "* **`d`** \xE2\x80\x94  F\n* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
+      {"a plain NAME turns on the feature, not a dependency that dep: hides",
+       "[features]\ndefault = ['h']\n## F\nh = ['from-h']\n## G\nfrom-h = []\nx = ['dep:h']\n"
+       "[dependencies]\n## D\nh = { version = '1', optional = true }\n",
+       "* **`h`** *(enabled by default)* \xE2\x80\x94  F\n"
+       "* **`from-h`** *(enabled by default)* \xE2\x80\x94  G\n* **`h`** \xE2\x80\x94  D\n"},
+      {"NAME/FEATURE turns on the dependency and the feature NAME",
+       "[features]\ndefault = ['d/f']\n## F\nd = ['dep:d']\n"
+       "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
+       "* **`d`** *(enabled by default)* \xE2\x80\x94  F\n"
+       "* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
       {"NAME/FEATURE marks NAME and follows its feature",
        "[features]\ndefault = ['d/f']\n## D\nd = ['dep:d', 'extra']\n## E\nextra = []\n",
        "* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"
