@@ -88,15 +88,20 @@ void mark_enabled_by_default(Reading& reading) {
   // dependencies of one name are turned on apart.
   std::vector<bool> feature_on(names.size(), false);
   std::vector<bool> dependency_on(names.size(), false);
-  std::vector<std::size_t> stack;
-  std::string joined;
+  // A feature to follow, with its name, taken while it is at hand.
+  struct Reached {
+    std::size_t first;
+    std::string_view name;
+  };
+  std::vector<Reached> stack;
+  std::string& joined = reading.joined;
   const auto turn_on_feature = [&](std::size_t first) {
     if (!is_feature[first] || feature_on[first]) return;
     feature_on[first] = true;
-    stack.push_back(first);
+    stack.push_back({first, names[first]});
   };
-  const auto reach_entries_of = [&](std::size_t place) {
-    auto entries = list_after(text, names[place], joined);
+  const auto reach_entries_of = [&](std::string_view key) {
+    auto entries = list_after(text, key, joined);
     if (!entries) return;
     while (const auto entry = entries->next()) {
       const auto enabled = enabled_by(*entry);
@@ -110,13 +115,15 @@ void mark_enabled_by_default(Reading& reading) {
     }
   };
   for (std::size_t place = 0; place < names.size(); ++place) {
-    if (reading.is_list[place] && names[place] == "default") reach_entries_of(place);
+    if (reading.is_list[place] && names[place] == "default") reach_entries_of(names[place]);
   }
   while (!stack.empty()) {
-    const std::size_t first = stack.back();
+    const Reached reached = stack.back();
     stack.pop_back();
-    for (std::size_t place = first; place != kNone; place = next.empty() ? kNone : next[place]) {
-      if (reading.is_list[place]) reach_entries_of(place);
+    if (reading.is_list[reached.first]) reach_entries_of(reached.name);
+    if (next.empty()) continue;
+    for (std::size_t place = next[reached.first]; place != kNone; place = next[place]) {
+      if (reading.is_list[place]) reach_entries_of(names[place]);
     }
   }
 

@@ -103,18 +103,17 @@ class Walk {
  public:
   Walk(std::string_view text, WalkDetails* details) : details_(details) {
     reading_.documentation.text = text;
-    // Room for the items, doc lines and names of a manifest as densely
-    // documented as large real ones are (a doc line in every 100 bytes, an
-    // item and a name in every 256), so that the arrays do not grow on those;
-    // on denser ones they grow.
-    const std::size_t lines = text.size() / 100 + 1;
-    const std::size_t items = text.size() / 256 + 1;
-    reading_.documentation.items.reserve(items);
-    reading_.documentation.lines.reserve(lines);
-    reading_.names.reserve(items);
-    reading_.hashes.reserve(items);
-    reading_.is_list.reserve(items);
-    reading_.is_item.reserve(items);
+    // Room for as many items, doc lines and names as a manifest documented
+    // as densely as a short doc line over every short feature holds, so that
+    // the arrays do not grow on manifests up to that density. Room that is
+    // not used is never touched.
+    const std::size_t expected = text.size() / 24 + 1;
+    reading_.documentation.items.reserve(expected);
+    reading_.documentation.lines.reserve(expected);
+    reading_.names.reserve(expected);
+    reading_.hashes.reserve(expected);
+    reading_.is_list.reserve(expected);
+    reading_.is_item.reserve(expected);
   }
 
   /// Handles one line; `lines` is the cursor it came from, for values that
@@ -141,7 +140,10 @@ class Walk {
     return {};
   }
 
-  Reading take_reading() { return std::move(reading_); }
+  Reading take_reading() {
+    reading_.joined = std::move(joined_);
+    return std::move(reading_);
+  }
 
  private:
   Documentation& documentation() { return reading_.documentation; }

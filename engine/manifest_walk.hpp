@@ -88,6 +88,9 @@ struct Reading {
   /// For each name, whether it names the next item of the documentation
   /// that is not text. Each such item is named by one name.
   std::vector<bool> is_item;
+  /// Room the walk used for values over several lines, for the closure to
+  /// use again.
+  std::string joined;
 };
 
 /// Walks the manifest `text` (without a byte order mark). With `details`,

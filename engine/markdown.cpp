@@ -1,6 +1,7 @@
 // The Markdown list: one bullet per documented item, with the free text
 // between them, as the macro expands it.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,22 @@ namespace {
 
 constexpr std::string_view kEnabledMarker = " *(enabled by default)*";
 constexpr std::string_view kDescriptionDash = " \xE2\x80\x94";  // a space and U+2014 EM DASH
+
+/// Writes the pieces of a text whose size is known into a string made that
+/// size, front to back.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : at_(&out[0]) {}
+
+  void put(std::string_view piece) {
+    std::memcpy(at_, piece.data(), piece.size());
+    at_ += piece.size();
+  }
+  void put(char c) { *at_++ = c; }
+
+ private:
+  char* at_;
+};
 
 /// A feature label split at each "{feature}", left to right: a name goes
 /// between every two parts.
@@ -33,11 +50,11 @@ class Label {
     return fixed_size_ + (parts_.size() - 1) * name.size();
   }
 
-  void append(std::string& out, std::string_view name) const {
-    out.append(parts_.front());
+  void write(Writer& out, std::string_view name) const {
+    out.put(parts_.front());
     for (std::size_t i = 1; i < parts_.size(); ++i) {
-      out.append(name);
-      out.append(parts_[i]);
+      out.put(name);
+      out.put(parts_[i]);
     }
   }
 
@@ -85,34 +102,34 @@ std::string render_markdown(const Documentation& documentation, std::string_view
   const std::size_t size = markdown_size(documentation, label);
   if (size == 0) return "*No documented features in Cargo.toml*";
   const std::vector<std::string_view>& lines = documentation.lines;
-  std::string out;
-  out.reserve(size);
+  std::string markdown(size, '\0');
+  Writer out(markdown);
   bool after_bullet = false;
   std::size_t begin = 0;
   for (const DocItem& item : documentation.items) {
     if (item.kind == ItemKind::text) {
-      if (after_bullet) out += '\n';  // free text after a bullet starts with an empty line
+      if (after_bullet) out.put('\n');  // free text after a bullet starts with an empty line
       for (std::size_t i = begin; i < item.lines_end; ++i) {
-        out.append(lines[i]);
-        out += '\n';
+        out.put(lines[i]);
+        out.put('\n');
       }
     } else {
-      out.append("* ");
-      label.append(out, item.name);
-      if (item.enabled_by_default) out.append(kEnabledMarker);
+      out.put("* ");
+      label.write(out, item.name);
+      if (item.enabled_by_default) out.put(kEnabledMarker);
       const std::size_t end = description_end(lines, begin, item.lines_end);
-      if (end > begin) out.append(kDescriptionDash);
+      if (end > begin) out.put(kDescriptionDash);
       for (std::size_t i = begin; i < end; ++i) {
-        if (i > begin) out += '\n';
-        out += ' ';
-        out.append(lines[i]);
+        if (i > begin) out.put('\n');
+        out.put(' ');
+        out.put(lines[i]);
       }
-      out += '\n';
+      out.put('\n');
       after_bullet = true;
     }
     begin = item.lines_end;
   }
-  return out;
+  return markdown;
 }
 
 std::string text_markdown(const Documentation& documentation, std::size_t item) {

@@ -35,25 +35,28 @@ inline StringKind string_opening(std::string_view text, std::size_t at) {
 /// Where a string of `kind` whose text goes on at `text[from]` closes: the
 /// index right after its closing quotes, or npos when it runs past the end of
 /// `text`. A basic string closes at a `"` that no backslash escapes (a
-/// backslash hides the byte after it, on this text only); a literal string
-/// closes at the next `'`, and has no escapes. A multi-line string closes at
-/// three quotes, and up to two more quotes right after them belong to it.
+/// backslash hides the byte after it, on this text only, so a quote is
+/// escaped when an odd run of backslashes stands right before it); a literal
+/// string closes at the next `'`, and has no escapes. A multi-line string
+/// closes at three quotes, and up to two more quotes right after them belong
+/// to it.
 inline std::size_t string_close(std::string_view text, std::size_t from, StringKind kind) {
   const char quote = kind == StringKind::basic || kind == StringKind::multiline_basic ? '"' : '\'';
   const bool escapes = quote == '"';
   const bool multiline = is_multiline(kind);
   const std::size_t size = text.size();
-  for (std::size_t i = from; i < size; ++i) {
-    const char c = text[i];
-    if (c == '\\' && escapes) {
-      ++i;
-      continue;
+  for (std::size_t at = from; at < size; ++at) {
+    at = text.find(quote, at);
+    if (at == std::string_view::npos) break;
+    if (escapes) {
+      std::size_t backslashes = 0;
+      while (at - backslashes > from && text[at - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 1) continue;
     }
-    if (c != quote) continue;
-    if (!multiline) return i + 1;
-    if (i + 2 >= size || text[i + 1] != quote || text[i + 2] != quote) continue;
-    std::size_t end = i + 3;
-    while (end < size && end < i + 5 && text[end] == quote) ++end;
+    if (!multiline) return at + 1;
+    if (at + 2 >= size || text[at + 1] != quote || text[at + 2] != quote) continue;
+    std::size_t end = at + 3;
+    while (end < size && end < at + 5 && text[end] == quote) ++end;
     return end;
   }
   return std::string_view::npos;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks quillmark and prints every figure that BENCHMARKS.md reports.
 #
-#   scripts/bench.sh [--quick] [--hugetlb] [--runtime-only | --build-only]
+#   scripts/bench.sh [--quick] [--hugetlb] [--runtime-only | --build-only] [--compare TREE]
 #
 # Sections:
 #   machine     CPU model, cores, compiler and tool versions
@@ -21,6 +21,13 @@
 #               rustc's time for examples/demo with the macro beside the same
 #               crate with the expansion pasted in as a literal
 #
+# --compare TREE also measures a second tree side by side with this one, in
+# the same run, on the same files: TREE is a source folder, or a commit that
+# is checked out into a temporary git worktree (removed at the end). Both
+# trees' `quillmark_engine_loop` and CLI run in turn, five times each:
+# process_toml's best warm call, the CLI's wall time and peak RSS (under
+# /usr/bin/time), the hash of each CLI's Markdown, with a toml++ full parse
+# and `wc -l` of the same files as anchors.
 # --quick uses 1 and 10 MB manifests, shorter timings and one build round.
 # --hugetlb runs that loop and the harness (on the realistic manifests) a
 # second time with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (glibc 2.35+: malloc
@@ -39,8 +46,17 @@ quick=0
 hugetlb=0
 run_runtime=1
 run_build=1
-for arg in "$@"; do
+compare_tree=""
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  arg=${args[$i]}
   case "$arg" in
+    --compare)
+      i=$((i + 1))
+      compare_tree=${args[$i]:-}
+      [ -n "$compare_tree" ] || { echo "bench.sh: --compare needs a folder or a commit" >&2; exit 2; }
+      ;;
+    --compare=*) compare_tree=${arg#--compare=} ;;
     --quick) quick=1 ;;
     --hugetlb) hugetlb=1 ;;
     --runtime-only) run_build=0 ;;
@@ -68,6 +84,14 @@ data=bench/data
 
 section() { printf '\n==== %s\n' "$*"; }
 
+# The commit of the tree in folder $1, marked when it has uncommitted changes.
+tree_commit() {
+  local commit
+  commit=$(git -C "$1" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  git -C "$1" diff --quiet HEAD 2>/dev/null || commit="$commit (with uncommitted changes)"
+  echo "$commit"
+}
+
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
@@ -94,7 +118,119 @@ command -v clang++ >/dev/null && echo "clang:  $(clang++ --version | head -n 1)"
 echo "cmake:  $(cmake --version | head -n 1)"
 [ -n "$rustc" ] && echo "rustc:  $("$rustc" --version)"
 [ -n "$cargo" ] && echo "cargo:  $("$cargo" --version)"
-echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)')"
+echo "commit: $(tree_commit .)"
+
+# ---------------------------------------------------------------- side by side
+# compare_trees TREE FILE...: this tree and TREE, built with the same flags,
+# on the same files, in turns.
+compare_worktree=""
+remove_compare_worktree() {
+  [ -n "$compare_worktree" ] || return 0
+  git worktree remove --force "$compare_worktree" 2>/dev/null || rm -rf "$compare_worktree"
+  compare_worktree=""
+}
+
+# Sets compare_src to the source folder of TREE, checking a commit out into a
+# temporary worktree.
+prepare_compare_tree() {
+  local tree=$1 commit
+  if [ -d "$tree" ]; then
+    compare_src=$(cd "$tree" && pwd)
+    return
+  fi
+  if ! commit=$(git rev-parse --verify --quiet "$tree^{commit}"); then
+    echo "bench.sh: --compare $tree is neither a folder nor a commit" >&2
+    exit 2
+  fi
+  compare_worktree=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-compare.XXXXXX")
+  trap remove_compare_worktree EXIT
+  git worktree add --detach --quiet "$compare_worktree" "$commit"
+  compare_src=$compare_worktree
+}
+
+# pin, as a command prefix for programs that run others (/usr/bin/time).
+pin_command=()
+if command -v taskset >/dev/null 2>&1 && taskset -c "$cpu" true 2>/dev/null; then
+  pin_command=(taskset -c "$cpu")
+fi
+
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# Runs one tree's engine loop and CLI once on a file; appends the best warm
+# call (ms), the CLI's wall time (s) and peak RSS (KB) to $2.engine, .wall,
+# .rss, and writes the CLI's Markdown to $2.md.
+measure_tree_once() { # build-dir prefix file [label args...]
+  local build=$1 prefix=$2 file=$3
+  shift 3
+  pin "$build/bench/quillmark_engine_loop" --calls 5 "$@" "$file" |
+    awk '/^best warm call:/ { print $4 }' >>"$prefix.engine"
+  /usr/bin/time -f '%e %M' -o "$prefix.time" ${pin_command[@]+"${pin_command[@]}"} \
+    "$build/cli/quillmark" "$@" "$file" >"$prefix.md"
+  awk '{ print $1 }' "$prefix.time" >>"$prefix.wall"
+  awk '{ print $2 }' "$prefix.time" >>"$prefix.rss"
+}
+
+compare_trees() { # tree file...
+  local tree=$1
+  shift
+  prepare_compare_tree "$tree"
+  local other_build="$compare_src/build/bench-compare"
+  section "runtime, side by side: build of $tree ($(tree_commit "$compare_src")) into $other_build"
+  cmake -S "$compare_src" -B "$other_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCH=ON >/dev/null
+  cmake --build "$other_build" --target quillmark_engine_loop quillmark_cli >/dev/null
+  cmake --build "$build_dir" --target quillmark_toml_parse >/dev/null
+
+  local here there scratch
+  here=$(tree_commit .)
+  there=$(tree_commit "$compare_src")
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-side.XXXXXX")
+  section "runtime, side by side: A = $here (this tree), B = $there; median of 5 alternating runs, pinned to CPU $cpu"
+  echo "process_toml: best warm call of quillmark_engine_loop --calls 5; CLI: /usr/bin/time; RSS as a multiple of the file"
+  printf '%-26s %9s | %10s %10s %6s | %8s %8s | %9s %9s | %-9s | %10s %9s\n' file MB \
+    "A ms" "B ms" "B/A" "A CLI s" "B CLI s" "A RSS" "B RSS" Markdown "toml++ ms" "wc -l ms"
+  local file label_args name bytes a b
+  for file in "$@"; do
+    name=$(basename "$file" .toml)
+    label_args=()
+    [ -f "${file%.toml}.label" ] && label_args=(--feature-label "$(cat "${file%.toml}.label")")
+    rm -f "$scratch"/*
+    for ((r = 0; r < 5; r++)); do
+      measure_tree_once "$build_dir" "$scratch/a" "$file" ${label_args[@]+"${label_args[@]}"}
+      measure_tree_once "$other_build" "$scratch/b" "$file" ${label_args[@]+"${label_args[@]}"}
+    done
+    bytes=$(wc -c <"$file")
+    a=$(median <"$scratch/a.engine")
+    b=$(median <"$scratch/b.engine")
+    local same="same"
+    cmp -s "$scratch/a.md" "$scratch/b.md" || same="differs"
+    local toml_ms wc_ms
+    toml_ms=$(pin "$build_dir/bench/quillmark_toml_parse" --runs 3 "$file" | cut -f2)
+    : >"$scratch/wc"
+    for ((r = 0; r < 5; r++)); do
+      local start end
+      start=$(now)
+      wc -l "$file" >/dev/null
+      end=$(now)
+      awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }' >>"$scratch/wc"
+    done
+    wc_ms=$(sort -g "$scratch/wc" | head -n 1)
+    awk -v n="$name" -v mb="$bytes" -v a="$a" -v b="$b" -v aw="$(median <"$scratch/a.wall")" \
+      -v bw="$(median <"$scratch/b.wall")" -v ar="$(sort -g "$scratch/a.rss" | tail -n 1)" \
+      -v br="$(sort -g "$scratch/b.rss" | tail -n 1)" -v same="$same" -v t="$toml_ms" -v w="$wc_ms" \
+      'BEGIN { printf "%-26s %9.2f | %10.1f %10.1f %5.2fx | %8.2f %8.2f | %8.2fx %8.2fx | %-9s | %10s %9s\n",
+        n, mb / 1e6, a, b, b / a, aw, bw, ar * 1024 / mb, br * 1024 / mb, same, t, w }'
+    printf '%-26s Markdown: A %s, B %s; peak RSS A %.1f MB, B %.1f MB\n' "" \
+      "$(md5sum <"$scratch/a.md" | cut -c1-12)" "$(md5sum <"$scratch/b.md" | cut -c1-12)" \
+      "$(awk -v k="$(sort -g "$scratch/a.rss" | tail -n 1)" 'BEGIN { print k * 1024 / 1e6 }')" \
+      "$(awk -v k="$(sort -g "$scratch/b.rss" | tail -n 1)" 'BEGIN { print k * 1024 / 1e6 }')"
+  done
+  rm -rf "$scratch"
+  remove_compare_worktree
+}
 
 # ---------------------------------------------------------------- runtime
 if [ "$run_runtime" -eq 1 ]; then
@@ -118,7 +254,8 @@ if [ "$run_runtime" -eq 1 ]; then
   "$build_dir/bench/quillmark_bench_data" "$data" "${sizes[@]}"
   files=()
   for mb in "${sizes[@]}"; do files+=("$data/realistic-${mb}MB.toml"); done
-  files+=("$data/worst-default-chain.toml" "$data/worst-label.toml" "$data/worst-long-value.toml")
+  files+=("$data/worst-default-chain.toml" "$data/worst-label.toml" "$data/worst-long-value.toml"
+    "$data/worst-many-features.toml" "$data/worst-one-line-list.toml" "$data/worst-long-line.toml")
 
   section "runtime: measurements (pinned to CPU $cpu where taskset allows)"
   pin "$build_dir/bench/quillmark_bench" --cli "$build_dir/cli/quillmark" --min-time "$min_time" \
@@ -127,6 +264,8 @@ if [ "$run_runtime" -eq 1 ]; then
   biggest="$data/realistic-${sizes[${#sizes[@]} - 1]}MB.toml"
   section "runtime: process_toml alone on $(basename "$biggest"), time and page faults per call"
   pin "$build_dir/bench/quillmark_engine_loop" --calls 6 "$biggest"
+
+  [ -n "$compare_tree" ] && compare_trees "$compare_tree" "${files[@]}"
 
   if [ "$hugetlb" -eq 1 ]; then
     section "runtime: process_toml alone, GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (a process setting)"
