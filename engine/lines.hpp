@@ -9,14 +9,15 @@
 
 namespace quillmark::engine {
 
-/// `text` without its leading Unicode White_Space characters (UTF-8). Bytes
-/// that do not spell one of those characters are kept, valid UTF-8 or not.
+/// Returns `text` without its leading Unicode White_Space characters (UTF-8).
+/// Bytes that do not spell one of those characters are kept, valid UTF-8 or
+/// not.
 std::string_view trim_start(std::string_view text);
 
-/// `text` without its trailing Unicode White_Space characters (UTF-8).
+/// Returns `text` without its trailing Unicode White_Space characters (UTF-8).
 std::string_view trim_end(std::string_view text);
 
-/// `text` without leading and trailing Unicode White_Space characters.
+/// Returns `text` without leading and trailing Unicode White_Space characters.
 inline std::string_view trim(std::string_view text);
 
 inline bool starts_with(std::string_view text, std::string_view prefix) {
@@ -27,7 +28,8 @@ inline bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-/// The text without the one byte order mark (U+FEFF) it may start with.
+/// Returns the text without the one byte order mark (U+FEFF) it may start
+/// with.
 inline std::string_view skip_byte_order_mark(std::string_view text) {
   return starts_with(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
 }

@@ -8,7 +8,6 @@
 
 #include "lines.hpp"
 #include "name_index.hpp"
-#include "strings.hpp"
 #include "values.hpp"
 
 namespace quillmark::engine {
@@ -20,77 +19,6 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text.append(part);
   return text;
-}
-
-/// Returns the name a key stands for: the text inside the quotes of a
-/// literal key ('…'), otherwise the key without the `"` characters at either
-/// end. The result is always a view into `key`.
-std::string_view key_name(std::string_view key) {
-  if (key.size() >= 2 && key.front() == '\'' && key.back() == '\'') {
-    return key.substr(1, key.size() - 2);
-  }
-  const std::size_t first = key.find_first_not_of('"');
-  if (first == kNone) return key.substr(key.size());
-  return key.substr(first, key.find_last_not_of('"') - first + 1);
-}
-
-/// Returns the name the last part of a table header stands for: the text
-/// inside the quotes when it is a quoted key ("…" or '…'), otherwise the
-/// part itself.
-std::string_view header_name(std::string_view part) {
-  if (part.size() >= 2 && (part.front() == '"' || part.front() == '\'') &&
-      part.back() == part.front()) {
-    return part.substr(1, part.size() - 2);
-  }
-  return part;
-}
-
-/// Whether a dependency's value is an inline table that says
-/// `optional = true`: `optional` as a key of the table itself (at the start
-/// of its contents or after a `,`, outside strings and nested tables and
-/// arrays), followed by `=` and a value that begins with "true".
-bool declares_optional(std::string_view value) {
-  value = trim(value);
-  if (!starts_with(value, "{")) return false;
-  constexpr std::string_view kOptional = "optional";
-  std::size_t depth = 0;
-  bool at_key = false;  // a key of the table itself may start here
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    switch (c) {
-      case '"':
-      case '\'': {
-        const StringKind kind = string_opening(value, i);
-        const std::size_t close = string_close(value, i + delimiter_size(kind), kind);
-        if (close == kNone) return false;
-        i = close - 1;
-        at_key = false;
-        continue;
-      }
-      case '{':
-      case '[':
-        ++depth;
-        at_key = depth == 1;
-        continue;
-      case '}':
-      case ']':
-        if (--depth == 0) return false;
-        at_key = false;
-        continue;
-      case ',':
-        at_key = depth == 1;
-        continue;
-      default:
-        break;
-    }
-    if (is_ascii_space(c)) continue;
-    if (at_key && starts_with(value.substr(i), kOptional)) {
-      const std::string_view after = trim(value.substr(i + kOptional.size()));
-      if (starts_with(after, "=") && starts_with(trim(after.substr(1)), "true")) return true;
-    }
-    at_key = false;
-  }
-  return false;
 }
 
 /// Whether a table holds dev-dependencies, in either spelling cargo takes.

@@ -76,7 +76,7 @@ struct WalkDetails {
 /// What one walk gathers.
 struct Reading {
   Documentation documentation;  ///< not yet marked by the default closure
-  /// The key of every list of the `features table, `default`'s included,
+  /// The key of every list of the `features` table, `default`'s included,
   /// and the name of every documented dependency, in manifest order: the
   /// names the default closure goes through. Views into the manifest.
   std::vector<std::string_view> names;

@@ -17,12 +17,12 @@ inline bool is_multiline(StringKind kind) {
   return kind == StringKind::multiline_basic || kind == StringKind::multiline_literal;
 }
 
-/// The number of quotes that open and close a string of `kind`.
+/// Returns the number of quotes that open and close a string of `kind`.
 inline std::size_t delimiter_size(StringKind kind) {
   return is_multiline(kind) ? 3 : 1;
 }
 
-/// The kind of the string that opens at `text[at]`, which is `"` or `'`
+/// Returns the kind of the string that opens at `text[at]`, which is `"` or `'`
 /// outside any string: a multi-line one when two more of the same quote
 /// follow.
 inline StringKind string_opening(std::string_view text, std::size_t at) {
@@ -32,9 +32,9 @@ inline StringKind string_opening(std::string_view text, std::size_t at) {
   return triple ? StringKind::multiline_literal : StringKind::literal;
 }
 
-/// Where a string of `kind` whose text goes on at `text[from]` closes: the
-/// index right after its closing quotes, or npos when it runs past the end of
-/// `text`. A basic string closes at a `"` that no backslash escapes (a
+/// Returns where a string of `kind` whose text goes on at `text[from]`
+/// closes: the index right after its closing quotes, or npos when it runs
+/// past the end of `text`. A basic string closes at a `"` that no backslash escapes (a
 /// backslash hides the byte after it, on this text only, so a quote is
 /// escaped when an odd run of backslashes stands right before it); a literal
 /// string closes at the next `'`, and has no escapes. A multi-line string

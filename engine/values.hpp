@@ -1,5 +1,6 @@
-// Readers for the right-hand side of a `key = value` manifest line: the value
-// itself, which may run over several lines, and a feature's list of names.
+// Readers for a `key = value` manifest line and a table header: the name a
+// key or a header stands for, the value, which may run over several lines, a
+// feature's list of names, and whether a dependency's value makes it optional.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,22 @@
 #include "quillmark/result.hpp"
 
 namespace quillmark::engine {
+
+/// Returns the name a key stands for: the text inside the quotes of a
+/// literal key ('…'), otherwise the key without the `"` characters at either
+/// end. The result is always a view into `key`.
+std::string_view key_name(std::string_view key);
+
+/// Returns the name the last part of a table header stands for: the text
+/// inside the quotes when it is a quoted key ("…" or '…'), otherwise the
+/// part itself.
+std::string_view header_name(std::string_view part);
+
+/// Whether a dependency's value is an inline table that says
+/// `optional = true`: `optional` as a key of the table itself (at the start
+/// of its contents or after a `,`, outside strings and nested tables and
+/// arrays), followed by `=` and a value that begins with "true".
+bool declares_optional(std::string_view value);
 
 /// Collects a value that starts with `first` (the text after the `=`, as it
 /// stands) and goes on over further lines of `lines` while a `[` or `{` or a
