@@ -13,8 +13,6 @@
 namespace quillmark::engine {
 namespace {
 
-constexpr std::size_t kNone = NameIndex::npos;
-
 /// What an entry of a feature's list turns on, as cargo reads it.
 struct Enabled {
   std::string_view name;
@@ -71,7 +69,7 @@ void mark_enabled_by_default(Reading& reading) {
     const std::size_t first = index.add(place);
     if (first == place) continue;
     is_first[place] = false;
-    if (next.empty()) next.assign(names.size(), kNone);
+    if (next.empty()) next.assign(names.size(), NameIndex::npos);
     next[place] = next[first];
     next[first] = place;
   }
@@ -107,7 +105,7 @@ void mark_enabled_by_default(Reading& reading) {
       const auto enabled = enabled_by(*entry);
       if (!enabled) continue;
       const std::size_t first = index.find(enabled->name);
-      if (first == kNone) continue;  // an entry that is no name leads nowhere
+      if (first == NameIndex::npos) continue;  // an entry that is no name leads nowhere
       if (enabled->dependency || (enabled->either && !is_feature[first])) {
         dependency_on[first] = true;
       }
@@ -122,7 +120,7 @@ void mark_enabled_by_default(Reading& reading) {
     stack.pop_back();
     if (reading.is_list[reached.first]) reach_entries_of(reached.name);
     if (next.empty()) continue;
-    for (std::size_t place = next[reached.first]; place != kNone; place = next[place]) {
+    for (std::size_t place = next[reached.first]; place != NameIndex::npos; place = next[place]) {
       if (reading.is_list[place]) reach_entries_of(names[place]);
     }
   }

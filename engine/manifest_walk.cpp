@@ -13,8 +13,6 @@
 namespace quillmark::engine {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
-
 std::string concat(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text.append(part);
@@ -57,7 +55,7 @@ class Walk {
     }
     if (line.front() == '[') return table_header(line);
     const std::size_t equals = line.find('=');
-    if (equals != kNone) return key_value(line, equals, lines);
+    if (equals != std::string_view::npos) return key_value(line, equals, lines);
     return {};
   }
 
@@ -97,17 +95,19 @@ class Walk {
 
   Result<void> table_header(std::string_view line) {
     const std::size_t close = line.find(']', 1);
-    if (close == kNone) return fail(concat({"Parse error while parsing line: ", line}));
+    if (close == std::string_view::npos)
+      return fail(concat({"Parse error while parsing line: ", line}));
     table_ = trim(line.substr(1, close - 1));
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = in_dependencies_ && is_dev_table(table_);
-    table_candidate_ = kNone;  // the table before this one has ended
+    table_candidate_ = std::string_view::npos;  // the table before this one has ended
     if (!comment_pending() && details_ == nullptr) return {};
     // A `[...dependencies.NAME]` table declares one dependency.
     const std::size_t dot = table_.rfind('.');
-    const std::string_view owner = dot == kNone ? std::string_view() : trim(table_.substr(0, dot));
-    if (dot == kNone || !ends_with(owner, "dependencies")) {
+    const std::string_view owner =
+        dot == std::string_view::npos ? std::string_view() : trim(table_.substr(0, dot));
+    if (dot == std::string_view::npos || !ends_with(owner, "dependencies")) {
       if (comment_pending()) return fail(concat({"Not a feature: `", line, "`"}));
       return {};
     }
@@ -130,7 +130,7 @@ class Walk {
     if (in_features_) {
       if (auto listed = add_list(key, value.value()); !listed) return listed;
     }
-    if (details_ != nullptr && (in_dependencies_ || table_candidate_ != kNone)) {
+    if (details_ != nullptr && (in_dependencies_ || table_candidate_ != std::string_view::npos)) {
       note_dependency(key, value.value());
     }
     if (!comment_pending()) return {};
@@ -160,7 +160,7 @@ class Walk {
   /// Notes a key of a dependency table, or of a dependency's own table, for
   /// the findings.
   void note_dependency(std::string_view key, std::string_view value) {
-    if (table_candidate_ != kNone && key == "optional" && trim(value) == "true") {
+    if (table_candidate_ != std::string_view::npos && key == "optional" && trim(value) == "true") {
       details_->candidates[table_candidate_].optional = true;
     }
     if (!in_dependencies_) return;
@@ -235,17 +235,18 @@ class Walk {
 
   WalkDetails* details_;  // null unless the details are gathered
   Reading reading_;
-  std::string_view table_;               // the current table, a view into the manifest
-  bool in_features_ = false;             // it is exactly `features`
-  bool in_dependencies_ = false;         // it ends with `dependencies`
-  bool in_dev_ = false;                  // it holds dev-dependencies
-  std::size_t table_candidate_ = kNone;  // a `[...dependencies.NAME]` table's candidate
-  std::size_t pending_begin_ = 0;        // where the pending doc lines begin
-  std::size_t text_lines_ = 0;           // pending `#!` lines
-  std::size_t comment_lines_ = 0;        // pending `##` lines, after those
-  Position here_;                        // where the line being taken begins (with details)
-  Position text_position_;               // where the pending text begins (with details)
-  std::string joined_;                   // the last value read from several lines
+  std::string_view table_;        // the current table, a view into the manifest
+  bool in_features_ = false;      // it is exactly `features`
+  bool in_dependencies_ = false;  // it ends with `dependencies`
+  bool in_dev_ = false;           // it holds dev-dependencies
+  std::size_t table_candidate_ =
+      std::string_view::npos;      // a `[...dependencies.NAME]` table's candidate
+  std::size_t pending_begin_ = 0;  // where the pending doc lines begin
+  std::size_t text_lines_ = 0;     // pending `#!` lines
+  std::size_t comment_lines_ = 0;  // pending `##` lines, after those
+  Position here_;                  // where the line being taken begins (with details)
+  Position text_position_;         // where the pending text begins (with details)
+  std::string joined_;             // the last value read from several lines
 };
 
 }  // namespace
