@@ -1,19 +1,20 @@
 """The crate author's workflow through the built binary: a README's feature
 section written and checked, the lint, and the JSON document.
 
-Run as: python3 test_workflow.py /path/to/quillmark
+Run as: python3 test_workflow.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import json
 import os
 import stat
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-BINARY = None
+import harness
+from harness import COMMAND, SEP, WINDOWS
+
 
 START = "<!-- quillmark start -->"
 END = "<!-- quillmark end -->"
@@ -38,7 +39,7 @@ rand = { version = "0.8", optional = true }
 
 
 def run(*args, cwd=None, stdin=b""):
-    return subprocess.run([BINARY, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
+    return subprocess.run([*COMMAND, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
 
 
 class Workflow(unittest.TestCase):
@@ -147,7 +148,7 @@ class ReadmeSection(Workflow):
         self.assertEqual(missing.returncode, 1)
         self.assertTrue(missing.stderr.startswith(b"error: Can't open NOPE.md: Os { code: 2, "))
 
-    @unittest.skipIf(os.name != "posix", "symbolic links and modes")
+    @unittest.skipIf(os.name != "posix" or WINDOWS, "Windows has no file modes")
     def test_write_keeps_the_mode_and_updates_a_link_target(self):
         target = self.readme(START + "\nold\n" + END + "\n", "real.md")
         target.chmod(0o640)
@@ -189,9 +190,9 @@ class Lint(Workflow):
         (orig / "Cargo.toml.orig").write_text(MANIFEST)
         for args, cwd, shown in [
             (["--lint"], self.crate, "Cargo.toml"),
-            (["--lint", self.crate.name], self.crate.parent, self.crate.name + "/Cargo.toml"),
+            (["--lint", self.crate.name], self.crate.parent, self.crate.name + SEP + "Cargo.toml"),
             (["--lint", "Cargo.toml"], self.crate, "Cargo.toml"),
-            (["--lint", "sub"], self.crate, "sub/Cargo.toml.orig"),
+            (["--lint", "sub"], self.crate, "sub" + SEP + "Cargo.toml.orig"),
             (["--lint", "-"], self.crate, "<stdin>"),
         ]:
             with self.subTest(args=args):
@@ -269,5 +270,4 @@ class UsageErrors(Workflow):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    harness.main()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "literal.hpp"
+#include "os_error_text.hpp"
 #include "read_file.hpp"
 #include "temp_dir.hpp"
 #include "testing/stand_in_host.hpp"
@@ -16,6 +17,7 @@ namespace quillmark {
 namespace {
 
 using stand_in::StandInHost;
+using test::comparable;
 using test::TempDir;
 
 const std::string kWorkedExample = QUILLMARK_WORKED_EXAMPLE;
@@ -92,7 +94,11 @@ TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
     const char* message;
   } cases[] = {
       {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
-#ifndef _WIN32
+#ifdef _WIN32
+      // The environment is UTF-16 there, held in WTF-8: an unpaired surrogate.
+      {std::string("C:\\crates\\caf\xED\xA0\x80"),
+       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("C:\\crates\\caf\u{d800}"))"},
+#else
       {std::string("/crates/caf\xE9"),
        R"(called `Result::unwrap()` on an `Err` value: NotUnicode("/crates/caf\xE9"))"},
 #endif
@@ -111,8 +117,13 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
     const char* toml;  ///< nullptr: no Cargo.toml
     const char* error;
   } cases[] = {
+#ifdef _WIN32
+      {"missing manifest", nullptr,
+       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"The system cannot find the file specified.\" }"})"},
+#else
       {"missing manifest", nullptr,
        R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"})"},
+#endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
        R"(::core::compile_error!{"Can\'t open Cargo.toml: Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"})"},
       {"generator failure", "[package]\n## x\nname = \"demo\"\n",
@@ -133,7 +144,7 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
       continue;
     }
     ASSERT_EQ(expansion.kind, Expansion::Kind::Failed) << c.name;
-    EXPECT_EQ(host.render(expansion.tokens), c.error) << c.name;
+    EXPECT_EQ(comparable(host.render(expansion.tokens)), comparable(c.error)) << c.name;
     EXPECT_EQ(host.anchor(expansion.tokens), "call site") << c.name;
   }
 }

@@ -3,21 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "os_error_text.hpp"
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <thread>
 #endif
 
 namespace quillmark {
 namespace {
 
+using test::comparable;
+using test::os_error;
 using test::TempDir;
 
 constexpr const char* kDocumented = "[features]\n## Fast mode\nfast = []\n";
@@ -71,7 +74,47 @@ TEST(ReadTextFile, ReportsOsErrorsAsRustDoes) {
     EXPECT_EQ(read_text_file(c.path).error(), c.error) << c.path;
   }
 }
+#endif
 
+#ifdef _WIN32
+// What std::fs::read_to_string gives for the same paths in a Rust program
+// built for Windows (Windows' texts; under Wine the codes and kinds).
+TEST(ReadTextFile, ReportsWin32ErrorsAsRustDoes) {
+  TempDir dir;
+  dir.write("file", "x");
+  dir.mkdir("directory");
+  const char* const kNotFound =
+      R"(Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })";
+  const char* const kPathNotFound =
+      R"(Os { code: 3, kind: NotFound, message: "The system cannot find the path specified." })";
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {dir.path("missing"), kNotFound},
+      {dir.path("nowhere") + "\\x", kPathNotFound},
+      {dir.path("directory"),
+       R"(Os { code: 5, kind: PermissionDenied, message: "Access is denied." })"},
+      {dir.path("file") + "/below", kPathNotFound},
+      {dir.path("a<b"),
+       R"(Os { code: 123, kind: InvalidFilename, message: "The filename, directory name, or volume label syntax is incorrect." })"},
+      {"", kPathNotFound},
+      {std::string("nul\0byte", 8),
+       R"(Error { kind: InvalidInput, message: "strings passed to WinAPI cannot contain NULs" })"},
+      {dir.path("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"), kNotFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(comparable(read_text_file(c.path).error()), comparable(c.error)) << c.path;
+  }
+  // A name beyond ASCII is taken as UTF-8.
+  std::ofstream(std::filesystem::u8path(dir.path()) / std::filesystem::u8path("caf\xC3\xA9"),
+                std::ios::binary)
+      << "ok";
+  EXPECT_EQ(read_text_file(dir.path() + "\\caf\xC3\xA9").value(), "ok");
+}
+#endif
+
+#ifdef __linux__
 TEST(ReadTextFile, ReadsAPipeThatCannotTellItsSizeToTheEnd) {
   TempDir dir;
   const std::string path = dir.path("pipe");
@@ -137,26 +180,29 @@ TEST(ReadManifest, JoinsTheFileNameOnceWhateverTheDirectoryEndsWith) {
 TEST(ReadManifest, ReportsCargoTomlThatCannotBeRead) {
   TempDir missing;
   missing.write("Cargo.toml.orig", kDocumented);
-  EXPECT_EQ(
-      read_manifest(missing.path()).error(),
-      R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })");
+  EXPECT_EQ(comparable(read_manifest(missing.path()).error()),
+            comparable("Can't open Cargo.toml: " +
+                       os_error({2, "NotFound", "No such file or directory"},
+                                {2, "NotFound", "The system cannot find the file specified."})));
 
   TempDir invalid;
   invalid.write("Cargo.toml", "## caf\xE9\n");
   EXPECT_EQ(read_manifest(invalid.path()).error(),
             std::string("Can't open Cargo.toml: ") + kInvalidData);
 
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
   TempDir directory;
   directory.mkdir("Cargo.toml");
-  EXPECT_EQ(
-      read_manifest(directory.path()).error(),
-      R"(Can't open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" })");
+  EXPECT_EQ(comparable(read_manifest(directory.path()).error()),
+            comparable("Can't open Cargo.toml: " +
+                       os_error({21, "IsADirectory", "Is a directory"},
+                                {5, "PermissionDenied", "Access is denied."})));
 
   TempDir file;
-  EXPECT_EQ(
-      read_manifest(file.write("crate", "x")).error(),
-      R"(Can't open Cargo.toml: Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
+  EXPECT_EQ(comparable(read_manifest(file.write("crate", "x")).error()),
+            comparable("Can't open Cargo.toml: " +
+                       os_error({20, "NotADirectory", "Not a directory"},
+                                {3, "NotFound", "The system cannot find the path specified."})));
 #endif
 }
 
