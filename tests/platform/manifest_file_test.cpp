@@ -9,7 +9,9 @@
 #include "os_error_text.hpp"
 #include "temp_dir.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "windows_api.hpp"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,20 @@ TEST(ReadTextFile, ReportsWin32ErrorsAsRustDoes) {
                 std::ios::binary)
       << "ok";
   EXPECT_EQ(read_text_file(dir.path() + "\\caf\xC3\xA9").value(), "ok");
+}
+
+TEST(ReadTextFile, ReportsAFileHeldOpenWithoutSharing) {
+  TempDir dir;
+  const std::string path = dir.write("held", "x");
+  const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      comparable(read_text_file(path).error()),
+      comparable(
+          R"(Os { code: 32, kind: Uncategorized, message: "The process cannot access the file because it is being used by another process." })"));
+  CloseHandle(held);
+  EXPECT_EQ(read_text_file(path).value(), "x");
 }
 #endif
 
