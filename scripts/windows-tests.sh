@@ -39,8 +39,12 @@ step "tests under Wine"
 # One wineserver for every run: without it each program waits about three
 # seconds for Wine's background processes to end. The warm-up run starts
 # those processes with its output going nowhere, so that they hold no test's
-# pipes open.
-scripts/wine-run.sh --wineserver -p
+# pipes open. A server left running for this checkout's prefix is replaced.
+if ! scripts/wine-run.sh --wineserver -p 2>/dev/null; then
+  scripts/wine-run.sh --wineserver -k 2>/dev/null || true
+  scripts/wine-run.sh --wineserver -w
+  scripts/wine-run.sh --wineserver -p
+fi
 trap 'scripts/wine-run.sh --wineserver -k 2>/dev/null || true' EXIT
 scripts/wine-run.sh "$build/cli/quillmark.exe" --version >/dev/null 2>&1 </dev/null
 
