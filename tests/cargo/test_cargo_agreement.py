@@ -14,7 +14,8 @@ The manifests are the corpus of tests/fixtures/corpus and the crates of the
 Debian packages in PACKAGES (installed by scripts/rust-tests.sh).
 
 Run as: python3 test_cargo_agreement.py /path/to/quillmark
-(cargo is taken from $CARGO, or from the PATH).
+(cargo is taken from $CARGO, or from the PATH);
+python3 test_cargo_agreement.py --packages prints the Debian packages it reads.
 """
 
 import concurrent.futures
@@ -374,7 +375,9 @@ def compare(package, explicit, document, excluded):
     c_default = {p for p in c_default if p[1] not in excluded}
     problems = set_diff("public names", c_public, o_public)
     for name, entries in c_lists.items():
-        if name in o_lists and o_lists[name] != entries:
+        if name not in o_lists:
+            problems.append(f"list of `{name}`: cargo {entries}, quillmark has no item")
+        elif o_lists[name] != entries:
             problems.append(f"list of `{name}`: cargo {entries}, quillmark {o_lists[name]}")
     problems += set_diff("enabled by default", c_default, o_default)
     return problems
@@ -559,6 +562,9 @@ class DocumentedCopy(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--packages"]:
+        print(" ".join(PACKAGES))
+        sys.exit(0)
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} /path/to/quillmark")
     BINARY = os.path.abspath(sys.argv.pop(1))
