@@ -19,7 +19,6 @@ python3 test_cargo_agreement.py --packages prints the Debian packages it reads.
 """
 
 import concurrent.futures
-import difflib
 import json
 import os
 import re
@@ -28,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import tomllib
+import traceback
 import unittest
 from pathlib import Path
 
@@ -464,12 +464,20 @@ def package_crates(package):
     return sorted(f for f in folders if (f / "Cargo.toml").is_file())
 
 
+def checked(case, work):
+    """check(), with a fault of this test shown for its manifest alone."""
+    try:
+        return check(case, work)
+    except Exception:  # noqa: BLE001 - reported as the manifest's problem
+        return ["the test itself failed on this manifest:", traceback.format_exc()]
+
+
 def run_cases(cases):
     """{label: problems} for every case, several at a time."""
     with tempfile.TemporaryDirectory() as tmp:
         workers = min(8, os.cpu_count() or 1)
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-            futures = {case.label: pool.submit(check, case, Path(tmp) / str(n))
+            futures = {case.label: pool.submit(checked, case, Path(tmp) / str(n))
                        for n, case in enumerate(cases)}
             return {label: future.result() for label, future in futures.items()}
 
