@@ -1,6 +1,30 @@
 #include "feature_table.hpp"
 
+#include <optional>
+
+#include "lines.hpp"
+
 namespace quillmark::engine {
+namespace {
+
+/// What an entry of a feature's list turns on, as cargo reads it: the name
+/// it marks, and whether the lists of the feature of that name are followed.
+struct Enabled {
+  std::string_view name;
+  bool follow;
+};
+
+/// `dep:NAME` turns on the optional dependency NAME only; `NAME/FEATURE`
+/// turns on NAME as a plain `NAME` would; `NAME?/FEATURE` turns on nothing
+/// by itself (only a feature of a dependency that something else turns on).
+std::optional<Enabled> enabled_by(std::string_view entry) {
+  if (starts_with(entry, "dep:")) return Enabled{entry.substr(4), false};
+  const std::string_view name = entry.substr(0, entry.find('/'));
+  if (name.size() < entry.size() && ends_with(name, "?")) return std::nullopt;
+  return Enabled{name, true};
+}
+
+}  // namespace
 
 std::size_t FeatureTable::add_list(std::size_t key) {
   lists_.push_back({key, entries_.size(), entries_.size()});
@@ -34,14 +58,19 @@ std::vector<bool> FeatureTable::default_closure(const NameIndex& index) const {
     first[key] = list;
   }
 
-  // A walk with an explicit stack: each name is reached, and its lists read,
-  // at most once, however long the chains or whatever their cycles.
+  // A walk with an explicit stack: each name's lists are read at most once,
+  // however long the chains or whatever their cycles.
   std::vector<bool> reached(names, false);
+  std::vector<bool> followed(names, false);
   std::vector<std::size_t> stack;
   const auto reach = [&](std::string_view entry) {
-    const auto place = index.find(entry);
-    if (!place || reached[*place]) return;  // an entry that is no name leads nowhere
+    const auto enabled = enabled_by(entry);
+    if (!enabled) return;
+    const auto place = index.find(enabled->name);
+    if (!place) return;  // an entry that is no name leads nowhere
     reached[*place] = true;
+    if (!enabled->follow || followed[*place]) return;
+    followed[*place] = true;
     stack.push_back(*place);
   };
   for (const std::string& entry : default_entries_) reach(entry);

@@ -13,6 +13,7 @@
 #include "lines.hpp"
 #include "name_index.hpp"
 #include "quillmark/documentation.hpp"
+#include "strings.hpp"
 #include "values.hpp"
 
 namespace quillmark {
@@ -27,20 +28,78 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
-/// `text` without the `"` characters at either end.
-std::string_view strip_double_quotes(std::string_view text) {
-  const std::size_t first = text.find_first_not_of('"');
+/// The name a key stands for: the text inside the quotes of a literal key
+/// ('…'), otherwise the key without the `"` characters at either end.
+std::string_view key_name(std::string_view key) {
+  if (key.size() >= 2 && key.front() == '\'' && key.back() == '\'') {
+    return key.substr(1, key.size() - 2);
+  }
+  const std::size_t first = key.find_first_not_of('"');
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of('"') - first + 1);
+  return key.substr(first, key.find_last_not_of('"') - first + 1);
 }
 
-/// Whether a dependency's value says `optional = true`. Only the first
-/// "optional" in the value is looked at.
+/// The name the last part of a table header stands for: the text inside the
+/// quotes when it is a quoted key ("…" or '…'), otherwise the part itself.
+std::string_view header_name(std::string_view part) {
+  if (part.size() >= 2 && (part.front() == '"' || part.front() == '\'') &&
+      part.back() == part.front()) {
+    return part.substr(1, part.size() - 2);
+  }
+  return part;
+}
+
+/// Whether a dependency's value is an inline table that says
+/// `optional = true`: `optional` as a key of the table itself (at the start
+/// of its contents or after a `,`, outside strings and nested tables and
+/// arrays), followed by `=` and a value that begins with "true".
 bool declares_optional(std::string_view value) {
-  const std::size_t at = value.find("optional");
-  if (at == std::string_view::npos) return false;
-  const std::string_view after = trim(value.substr(at + std::string_view("optional").size()));
-  return starts_with(after, "=") && starts_with(trim(after.substr(1)), "true");
+  value = trim(value);
+  if (!starts_with(value, "{")) return false;
+  constexpr std::string_view kOptional = "optional";
+  std::size_t depth = 0;
+  bool at_key = false;  // a key of the table itself may start here
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    switch (c) {
+      case '"':
+      case '\'': {
+        const StringKind kind = string_opening(value, i);
+        const std::size_t close = string_close(value, i + delimiter_size(kind), kind);
+        if (close == std::string_view::npos) return false;
+        i = close - 1;
+        at_key = false;
+        continue;
+      }
+      case '{':
+      case '[':
+        ++depth;
+        at_key = depth == 1;
+        continue;
+      case '}':
+      case ']':
+        if (--depth == 0) return false;
+        at_key = false;
+        continue;
+      case ',':
+        at_key = depth == 1;
+        continue;
+      default:
+        break;
+    }
+    if (is_ascii_space(c)) continue;
+    if (at_key && starts_with(value.substr(i), kOptional)) {
+      const std::string_view after = trim(value.substr(i + kOptional.size()));
+      if (starts_with(after, "=") && starts_with(trim(after.substr(1)), "true")) return true;
+    }
+    at_key = false;
+  }
+  return false;
+}
+
+/// Whether a table holds dev-dependencies, in either spelling cargo takes.
+bool is_dev_table(std::string_view table) {
+  return ends_with(table, "dev-dependencies") || ends_with(table, "dev_dependencies");
 }
 
 /// A feature or an optional dependency that may end up among the findings,
@@ -104,17 +163,17 @@ class Walk {
     table_ = trim(line.substr(1, close - 1));
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
-    in_dev_ = ends_with(table_, "dev-dependencies");
+    in_dev_ = is_dev_table(table_);
     // A `[...dependencies.NAME]` table declares one dependency.
     const std::size_t dot = table_.rfind('.');
     const std::string_view owner =
         dot == std::string_view::npos ? std::string_view() : trim(table_.substr(0, dot));
     const bool own_table = dot != std::string_view::npos && ends_with(owner, "dependencies");
     if (own_table) {
-      const std::string_view name = trim(table_.substr(dot + 1));
+      const std::string_view name = header_name(trim(table_.substr(dot + 1)));
       table_candidate_ = candidates_.size();
       candidates_.push_back({ItemKind::dependency, name, position, comment_pending(), true, false,
-                             ends_with(owner, "dev-dependencies")});
+                             is_dev_table(owner)});
       if (comment_pending()) document(ItemKind::dependency, name, position);
       return std::nullopt;
     }
@@ -124,12 +183,13 @@ class Walk {
 
   Outcome key_value(std::string_view line, std::size_t equals, Position position,
                     ManifestLines& lines) {
-    const std::string_view key = strip_double_quotes(trim(line.substr(0, equals)));
+    const std::string_view key = key_name(trim(line.substr(0, equals)));
     const auto value = get_balanced(line.substr(equals + 1), lines, joined_);
     if (!value) {
       return fail(concat({"Parse error while parsing value ", key, ": ", value.error()}));
     }
     std::optional<std::size_t> list;
+    std::vector<std::string> default_enables;  // a documented `default`'s own list
     if (in_features_) {
       auto entries = parse_feature_deps(value.value(), key);
       if (!entries) return fail(std::move(entries).error());
@@ -139,8 +199,10 @@ class Walk {
         candidates_.push_back(
             {ItemKind::feature, key, position, comment_pending(), false, false, false});
       }
-      while (const auto entry = entries.value().next())
+      while (const auto entry = entries.value().next()) {
         table_entries_.add_entry(*entry, of_default);
+        if (of_default && comment_pending()) default_enables.emplace_back(*entry);
+      }
     }
     if (table_candidate_ && key == "optional" && trim(value.value()) == "true") {
       candidates_[*table_candidate_].optional = true;
@@ -161,6 +223,7 @@ class Walk {
     DocItem& item =
         document(in_features_ ? ItemKind::feature : ItemKind::dependency, key, position);
     if (list) item.enables = table_entries_.entries_of(*list);
+    if (in_features_ && !list) item.enables = std::move(default_enables);
     return std::nullopt;
   }
 

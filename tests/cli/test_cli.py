@@ -236,6 +236,25 @@ class Edges(CliCase):
                 self.assert_success(run(str(crate)), markdown)
 
 
+class CargoReadings(CliCase):
+    """Manifests read as cargo reads them: strings over several lines, and
+    what `default` turns on through `dep:` and `/`."""
+
+    CRATES = Path(__file__).resolve().parents[1] / "crates"
+
+    def test_fixture_crates(self):
+        for name, markdown in [
+            ("release-tool", "* **`std`** *(enabled by default)* \u2014  The standard library.\n"),
+            ("default-through-deps",
+             "* **`std`** *(enabled by default)* \u2014  Uses the standard library.\n"
+             "* **`serde`** *(enabled by default)* \u2014  Serialization.\n"
+             "* **`crossbeam-utils`** *(enabled by default)* \u2014  Scoped threads.\n"
+             "* **`log`** \u2014  Logging, when something else turns it on.\n"),
+        ]:
+            with self.subTest(name):
+                self.assert_success(run(str(self.CRATES / name)), markdown.encode())
+
+
 class CommandLine(CliCase):
     def test_usage_errors(self):
         for args, what in [

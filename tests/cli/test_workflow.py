@@ -182,6 +182,15 @@ class Lint(Workflow):
                          b"warning: `--allow std` silences nothing\n\n"
                          b"warning: 1 warning emitted\n")
 
+    def test_older_spellings_of_the_dependency_tables(self):
+        # Cargo refuses optional dev-dependencies, and takes optional build ones.
+        manifest = ("[dev_dependencies]\nfoo = { version = '1', optional = true }\n"
+                    "[build_dependencies]\nbar = { version = '1', optional = true }\n")
+        result = run("--lint", "-", stdin=manifest.encode())
+        self.assertNotIn(b"`foo`", result.stderr)
+        self.assertIn(b"warning: optional dependency `bar` has no documentation\n"
+                      b" --> <stdin>:4:1\n", result.stderr)
+
     def test_paths_as_the_user_opens_them(self):
         orig = self.crate / "sub"
         orig.mkdir()
@@ -231,6 +240,13 @@ class Json(Workflow):
             {"kind": "dependency", "name": "rand", "line": 17, "column": 1,
              "reason": "undocumented"},
         ])
+
+    def test_names_and_lists_as_cargo_reads_them(self):
+        manifest = ("[features]\n## All\ndefault = ['a', \"dep:b\"]\n## A\n'a' = []\n"
+                    "[dependencies]\n## B\n'b' = { package = 'optional-b', optional = true }\n")
+        document = json.loads(run("--format", "json", "-", stdin=manifest.encode()).stdout)
+        self.assertEqual([(i["name"], i["default"], i.get("enables")) for i in document["items"]],
+                         [("default", False, ["a", "dep:b"]), ("a", True, []), ("b", True, None)])
 
     def test_control_characters_and_failures(self):
         manifest = "[features]\n## tab\there \x01 \"q\" \\ \u2028 end\na = []\n"

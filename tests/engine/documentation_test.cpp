@@ -49,7 +49,7 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
       {ItemKind::text, "", "Intro", false, {3, 1}, {}},
       {ItemKind::feature, "std", "Standard library", true, {6, 3}, {"alloc", "dep:serde"}},
       {ItemKind::feature, "alloc", "Allocation\n\n indented", true, {12, 2}, {}},
-      {ItemKind::dependency, "serde", "Serde", false, {15, 1}, {}},  // dep:serde is no name
+      {ItemKind::dependency, "serde", "Serde", true, {15, 1}, {}},  // through std's dep:serde
       {ItemKind::text, "", "Trailer", false, {16, 1}, {}},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -110,6 +110,20 @@ TEST(ReadDocumentation, Findings) {
        "[dev-dependencies]\nfoo = { version = '1', optional = true }\n[dev-dependencies.bar]\n"
        "optional = true\n",
        {}},
+      {"optional among other keys and strings that name it",
+       "[dependencies]\nfoo = { version = '1', features = ['optional-x'], optional = true }\n"
+       "bar = { package = 'optional-bar', optional = true }\nbaz = { features = ['optional'] }\n",
+       {"undocumented dependency foo 2:1", "undocumented dependency bar 3:1"}},
+      {"quoted names are named without their quotes",
+       "[features]\n'x' = []\n[dependencies.'foo']\noptional = true\n",
+       {"undocumented feature x 2:1", "undocumented dependency foo 3:1"}},
+      {"the older spellings of dev- and build-dependencies",
+       "[dev_dependencies]\nfoo = { version = '1', optional = true }\n[dev_dependencies.bar]\n"
+       "optional = true\n[build_dependencies]\nbaz = { version = '1', optional = true }\n",
+       {"undocumented dependency baz 6:1"}},
+      {"nothing inside a multi-line string is an item",
+       "[package.metadata]\nx = \"\"\"\n[features]\nphantom = []\n\"\"\"\n[features]\nf = []\n",
+       {"undocumented feature f 7:1"}},
       {"a dependency in several tables counts once, documented if anywhere",
        "[target.'cfg(unix)'.dependencies]\nfoo = { version = '1', optional = true }\n"
        "bar = { version = '1', optional = true }\n[target.'cfg(windows)'.dependencies]\n"
@@ -123,6 +137,15 @@ TEST(ReadDocumentation, Findings) {
     for (const Finding& finding : read(c.manifest).findings) found.push_back(describe(finding));
     EXPECT_EQ(found, c.findings);
   }
+}
+
+TEST(ReadDocumentation, ADocumentedDefaultListsWhatItEnables) {
+  const Documentation documentation =
+      read("[features]\n## D\ndefault = ['a', \"dep:b\"]\n## A\na = []\n");
+  ASSERT_EQ(documentation.items.size(), 2u);
+  EXPECT_EQ(documentation.items[0].name, "default");
+  EXPECT_EQ(documentation.items[0].enables, (std::vector<std::string>{"a", "dep:b"}));
+  EXPECT_TRUE(documentation.items[1].enables.empty());
 }
 
 TEST(ReadDocumentation, FailsAsProcessTomlDoes) {
