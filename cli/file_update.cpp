@@ -333,7 +333,10 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   if (const int error = fill(temporary.fd, pieces, owner, group, mode)) {
     return fail(os_error_debug(error));
   }
+  at_step(options, "before-rename");
 #if defined(__linux__) && defined(O_TMPFILE)
+  // The complete file gets a name only now, so that a process killed before
+  // leaves nothing of it.
   if (unnamed && name_unnamed(temporary) != 0) {
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
@@ -346,7 +349,6 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
     }
   }
 #endif
-  at_step(options, "before-rename");
 
   // The last look: the name must still stand for the file that was read, as
   // it was read. (A rename never follows a link, so a swap after this look

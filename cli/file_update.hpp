@@ -17,7 +17,8 @@ namespace quillmark::cli {
 
 /// Called at the named steps of a replacement, for tests that act between
 /// them: "temporary-created" (the new file exists and is empty) and
-/// "before-rename" (it is complete; the old file's identity is checked next).
+/// "before-rename" (it is complete, an unnamed one not yet named; next come
+/// the last check of the old file's identity and the rename).
 struct UpdateHook {
   void (*at)(const void* context, std::string_view step) = nullptr;
   const void* context = nullptr;

@@ -52,7 +52,14 @@ std::string item_name(const DocItem& item) {
     case ItemKind::text:
       break;
   }
-  return "a `#!` text";
+  return "a `#!` text block";
+}
+
+/// A line as Markdown shows code: between backticks, or, when it holds one,
+/// between double backticks and spaces.
+std::string markdown_code(std::string_view text) {
+  if (text.find('`') == std::string_view::npos) return "`" + std::string(text) + "`";
+  return "`` " + std::string(text) + " ``";
 }
 
 }  // namespace
@@ -90,21 +97,22 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
 
   std::string what;
   if (culprit != nullptr) {
-    what = "the documentation of " + item_name(*culprit);
+    what = culprit->kind == ItemKind::text ? item_name(*culprit)
+                                           : "the documentation of " + item_name(*culprit);
     what += fault.kind == ContentFault::Kind::marker ? " has a line that reads as a marker"
                                                      : " opens a code block that it does not close";
     const std::size_t line = manifest_line(source.manifest, culprit_line);
     what += " (";
     if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
-    what += "`" + std::string(trim_line(culprit_line)) + "`)";
+    what += markdown_code(trim_line(culprit_line)) + ")";
   } else {
     what = "line " + std::to_string(section.first_line + fault.line) + " of the new list";
     what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"
                                                      : " opens a code block that nothing closes";
-    what += " (`" + std::string(wanted) + "`)";
+    what += " (" + markdown_code(wanted) + ")";
   }
-  what += fault.kind == ContentFault::Kind::marker ? "; reword that line"
-                                                   : "; close the block in the same documentation";
+  what +=
+      fault.kind == ContentFault::Kind::marker ? "; reword that line" : "; close the block there";
   return "the feature list would break the section: " + what;
 }
 
