@@ -266,8 +266,9 @@ class CommandLine(CliCase):
         options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
         names = [name for pair in options for name in pair if name]
         self.assertIn("--allow", names)
+        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
         for name in names:
-            self.assertIn(name, USAGE.decode())
+            self.assertIn(name, usage)
 
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)

@@ -140,31 +140,27 @@ class NotRegularFiles(ReadmeFileCase):
         cases = [
             ("a named pipe", fifo, "a named pipe"),
             ("a named pipe with a writer", fifo_with_a_writer, "a named pipe"),
-            ("a link to a named pipe", lambda p: (fifo(self.crate / "pipe"),
-                                                  p.symlink_to("pipe")), "a named pipe"),
+            ("a link to a named pipe", lambda p: (fifo(p.parent / "pipe"), p.symlink_to("pipe")),
+             "a named pipe"),
             ("a socket", unix_socket, "a socket"),
             ("a link to a character device", lambda p: p.symlink_to("/dev/null"),
              "a character device"),
             ("a directory", lambda p: p.mkdir(), "a directory"),
         ]
-        for name, make, kind in cases:
+        for number, (name, make, kind) in enumerate(cases):
             for option in ("--write", "--check"):
                 with self.subTest(name, option=option):
-                    path = self.crate / "README.md"
+                    folder = self.crate / ("%d%s" % (number, option))
+                    folder.mkdir()
+                    path = folder / "README.md"
                     make(path)
-                    result = run(option, "README.md", cwd=self.crate)
+                    # A named pipe without a writer would make an open wait for ever.
+                    result = subprocess.run([BINARY, option, path.name, str(self.crate)], cwd=folder,
+                                            capture_output=True, timeout=10)
                     self.assert_error(result, "Can't open README.md: it is %s, not a regular file"
                                       % kind)
-                    mode = os.stat(path).st_mode
-                    self.assertFalse(stat.S_ISREG(mode))
-                    self.assertEqual(self.names(), ["Cargo.toml", "README.md"] +
-                                     (["pipe"] if "link to a named" in name else []))
-                    for leftover in self.crate.iterdir():
-                        if leftover.name != "Cargo.toml":
-                            if leftover.is_dir() and not leftover.is_symlink():
-                                leftover.rmdir()
-                            else:
-                                leftover.unlink()
+                    self.assertFalse(stat.S_ISREG(os.stat(path).st_mode))
+                    self.assertFalse([p for p in folder.iterdir() if "quillmark" in p.name])
 
 
 @unittest.skipUnless(POSIX, "modes, owners and folders a user cannot write to")
