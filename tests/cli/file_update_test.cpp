@@ -143,7 +143,10 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
 TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
   // With no umask at all, the new file must still admit no one else while
   // it is written, and have the README's mode once renamed.
-  const mode_t umask_before = ::umask(0);
+  struct NoUmask {
+    mode_t before = ::umask(0);
+    ~NoUmask() { ::umask(before); }
+  } no_umask;
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
     TempDir dir;
@@ -175,7 +178,6 @@ TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(slurp(folder / "README.md"), "new\n");
   }
-  ::umask(umask_before);
 }
 
 #endif
