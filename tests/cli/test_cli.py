@@ -4,6 +4,7 @@ Run as: python3 test_cli.py /path/to/quillmark
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,10 @@ WORKED_EXAMPLE_DIR = Path(__file__).resolve().parents[1] / "crates" / "worked-ex
 WORKED_EXAMPLE = (WORKED_EXAMPLE_DIR / "Cargo.toml").read_text(encoding="utf-8")
 WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
-USAGE = b"Usage: quillmark [--feature-label LABEL] [PATH]\n"
+# Every option, as --help names them.
+USAGE = (b"Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
+         b"                 [--write FILE | --check FILE] [--lint [--allow NAME]...] [PATH]\n"
+         b"       quillmark -h | --help | -V | --version\n")
 NOT_FOUND = 'Os { code: 2, kind: NotFound, message: "No such file or directory" }'
 INVALID_UTF8 = 'Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
 
@@ -275,6 +279,15 @@ class CommandLine(CliCase):
         version = run("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
+
+    def test_the_usage_names_every_option_of_the_help(self):
+        help_text = run("--help").stdout.decode()
+        options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
+        names = [name for pair in options for name in pair if name]
+        self.assertIn("--allow", names)
+        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
+        for name in names:
+            self.assertIn(name, usage)
 
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)
