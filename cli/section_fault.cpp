@@ -19,13 +19,15 @@ std::string_view trim_line(std::string_view text) {
 /// The lines of an item that the Markdown shows as lines of their own: all of
 /// a text block's, and a bullet's after its first (which follows the name).
 template <class Visit>
-bool each_own_line(const DocItem& item, Visit visit) {
-  std::size_t end = item.lines.size();
+bool each_own_line(const Documentation& documentation, std::size_t index, Visit visit) {
+  const DocItem& item = documentation.items[index];
+  const std::size_t begin = documentation.lines_begin(index);
+  std::size_t end = item.lines_end;
   if (item.kind != ItemKind::text) {
-    while (end > 0 && item.lines[end - 1].empty()) --end;
+    while (end > begin && documentation.lines[end - 1].empty()) --end;
   }
-  for (std::size_t i = item.kind == ItemKind::text ? 0 : 1; i < end; ++i) {
-    if (visit(item.lines[i])) return true;
+  for (std::size_t i = item.kind == ItemKind::text ? begin : begin + 1; i < end; ++i) {
+    if (visit(documentation.lines[i])) return true;
   }
   return false;
 }
@@ -79,8 +81,9 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
   }
   const DocItem* culprit = nullptr;
   std::string_view culprit_line;
-  for (const DocItem& item : source.documentation.items) {
-    const bool found = each_own_line(item, [&](std::string_view line) {
+  const Documentation& documentation = source.documentation;
+  for (std::size_t index = 0; index < documentation.items.size(); ++index) {
+    const bool found = each_own_line(documentation, index, [&](std::string_view line) {
       if (trim_line(line) != wanted) return false;
       if (earlier > 0) {
         --earlier;
@@ -90,7 +93,7 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
       return true;
     });
     if (found) {
-      culprit = &item;
+      culprit = &documentation.items[index];
       break;
     }
   }
