@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "crate_manifest.hpp"
 #include "file_replace.hpp"
 #include "json.hpp"
 #include "lint.hpp"
