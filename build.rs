@@ -20,13 +20,18 @@
 //!
 //! The sources are compiled as a few translation units that each include a
 //! share of them, side by side, as many as cargo gives this script jobs (up
-//! to four): most of a compiler run goes to the standard headers, so fewer,
-//! larger units build faster. With one job, every source is in one unit.
+//! to eight): a unit pays for the standard headers once, and the units run
+//! on the cores that cargo gives this script. With one job, every source is
+//! in one unit.
+//!
+//! The script is written with plain loops rather than iterator adapters and
+//! closures: every crate that uses the macro compiles it, and each generic
+//! instance is code for rustc to generate.
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Child, Stdio};
+use std::process::Stdio;
 
 const MACRO_DIRS: [&str; 3] = ["engine", "platform", "frontend"];
 const COMMAND_DIR: &str = "cli";
@@ -43,10 +48,11 @@ fn main() {
 
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=cmake/warning_flags.txt");
+    let underscored = target.replace('-', "_");
     for variable in COMPILER_VARIABLES {
         println!("cargo:rerun-if-env-changed={}", variable);
         println!("cargo:rerun-if-env-changed={}_{}", variable, target);
-        println!("cargo:rerun-if-env-changed={}_{}", variable, target.replace('-', "_"));
+        println!("cargo:rerun-if-env-changed={}_{}", variable, underscored);
         println!("cargo:rerun-if-env-changed=HOST_{}", variable);
         println!("cargo:rerun-if-env-changed=TARGET_{}", variable);
     }
@@ -65,8 +71,10 @@ fn main() {
     if compiler.is_like_msvc() {
         build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
     } else {
-        let warnings = fs::read_to_string(root.join("cmake/warning_flags.txt"))
-            .expect("read cmake/warning_flags.txt");
+        let warnings = match fs::read_to_string(root.join("cmake/warning_flags.txt")) {
+            Ok(text) => text,
+            Err(e) => panic!("read cmake/warning_flags.txt: {}", e),
+        };
         for flag in warnings.split_whitespace() {
             build.flag(flag);
         }
@@ -77,11 +85,15 @@ fn main() {
             build.cpp_link_stdlib(runtime);
         }
     }
-    let units = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1).clamp(1, 4);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(n) => n.parse().unwrap_or(1),
+        Err(_) => 1,
+    };
+    let units = jobs.clamp(1, 8);
 
     let mut macro_sources = Vec::new();
     for dir in MACRO_DIRS {
-        macro_sources.extend(sources_in(&root.join(dir)));
+        macro_sources.append(&mut sources_in(&root.join(dir)));
     }
     // cc archives the library and tells cargo to link it and the C++ runtime.
     let library =
@@ -90,10 +102,8 @@ fn main() {
     if env::var_os("CARGO_FEATURE_CLI").is_some() {
         // The command's sources are linked into the binary only, before the
         // macro's library, which holds the engine and the file reading.
-        let command_sources: Vec<PathBuf> = sources_in(&root.join(COMMAND_DIR))
-            .into_iter()
-            .filter(|file| !file.ends_with("main.cpp"))
-            .collect();
+        let mut command_sources = sources_in(&root.join(COMMAND_DIR));
+        command_sources.retain(is_not_main);
         let version = format!("#define QUILLMARK_VERSION \"{}\"\n", env!("CARGO_PKG_VERSION"));
         let mut command_build = build.clone();
         command_build.cargo_metadata(false);
@@ -114,9 +124,14 @@ fn main() {
     }
 }
 
-/// Compiles `sources` as `units` translation units at once, each starting
-/// with `prelude`, and has `cc` archive them as `name`. Returns the archive's
-/// path.
+/// Whether `file` is other than `main.cpp`, the CMake-built program's entry.
+fn is_not_main(file: &PathBuf) -> bool {
+    !file.ends_with("main.cpp")
+}
+
+/// Compiles `sources` as up to `units` translation units at once, each
+/// starting with `prelude`, and has `cc` archive them as `name`. Returns the
+/// archive's path.
 fn compile_library(
     build: &cc::Build,
     root: &Path,
@@ -128,31 +143,46 @@ fn compile_library(
 ) -> PathBuf {
     let compiler = build.get_compiler();
     let msvc = compiler.is_like_msvc();
-    let mut running: Vec<Child> = Vec::new();
+    let share = shares(sources, units);
+    let mut running = Vec::new();
     let mut objects = Vec::new();
-    for (i, share) in shares(sources, units).iter().enumerate() {
-        if share.is_empty() {
+    for unit in 0..units {
+        let mut text = String::from(prelude);
+        for (source, &owner) in sources.iter().zip(&share) {
+            if owner != unit {
+                continue;
+            }
+            let relative = source.strip_prefix(root).expect("source inside the crate");
+            text.push_str("#include \"");
+            for (i, part) in relative.iter().enumerate() {
+                if i > 0 {
+                    text.push('/');
+                }
+                text.push_str(&part.to_string_lossy());
+            }
+            text.push_str("\"\n");
+        }
+        if text.len() == prelude.len() {
             continue;
         }
-        let mut unity = prelude.to_string();
-        for source in share {
-            let relative = source.strip_prefix(root).expect("source inside the crate");
-            let parts: Vec<_> = relative.iter().map(|part| part.to_string_lossy()).collect();
-            unity.push_str(&format!("#include \"{}\"\n", parts.join("/")));
-        }
-        let unit = out_dir.join(format!("{}_{}.cpp", name, i));
-        let object = out_dir.join(format!("{}_{}.{}", name, i, if msvc { "obj" } else { "o" }));
-        write_if_changed(&unit, &unity);
+        let source = out_dir.join(format!("{}_{}.cpp", name, unit));
+        let object = out_dir.join(format!("{}_{}.{}", name, unit, if msvc { "obj" } else { "o" }));
+        write_if_changed(&source, &text);
         let mut command = compiler.to_command();
         if msvc {
-            command.arg("/c").arg(&unit).arg(format!("/Fo{}", object.display()));
+            command.arg("/c").arg(&source).arg(format!("/Fo{}", object.display()));
         } else {
-            command.arg("-c").arg(&unit).arg("-o").arg(&object);
+            command.arg("-c").arg(&source).arg("-o").arg(&object);
         }
-        let child = command.stdout(Stdio::piped()).stderr(Stdio::piped()).spawn();
-        running.push(child.unwrap_or_else(|e| {
-            panic!("quillmark: cannot run the C++ compiler `{}`: {}", compiler_name(&compiler), e)
-        }));
+        command.stdout(Stdio::piped()).stderr(Stdio::piped());
+        match command.spawn() {
+            Ok(child) => running.push(child),
+            Err(e) => panic!(
+                "quillmark: cannot run the C++ compiler `{}`: {}",
+                compiler_name(&compiler),
+                e
+            ),
+        }
         objects.push(object);
     }
     for child in running {
@@ -183,48 +213,51 @@ fn compile_library(
 /// set (a wrapper and its words included), else the compiler's path.
 fn compiler_name(compiler: &cc::Tool) -> String {
     let target = env::var("TARGET").unwrap_or_default();
-    target_variable("CXX", &target).unwrap_or_else(|| compiler.path().display().to_string())
+    match target_variable("CXX", &target) {
+        Some(cxx) => cxx,
+        None => compiler.path().display().to_string(),
+    }
 }
 
-/// The sources split into `units` shares of about the same size, each in
-/// the listing's order.
-fn shares(sources: &[PathBuf], units: usize) -> Vec<Vec<PathBuf>> {
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|file| (fs::metadata(file).map(|m| m.len()).unwrap_or(0), file))
-        .collect();
-    by_size.sort_by_key(|&(size, _)| std::cmp::Reverse(size));
-    let mut shares: Vec<(u64, Vec<PathBuf>)> = vec![(0, Vec::new()); units];
-    for (size, file) in by_size {
-        let lightest = shares.iter_mut().min_by_key(|(total, _)| *total).expect("a share");
-        lightest.0 += size;
-        lightest.1.push(file.clone());
+/// The unit of each source: the largest source not yet placed goes to the
+/// unit with the fewest bytes so far, so that the units come out about the
+/// same size.
+fn shares(sources: &[PathBuf], units: usize) -> Vec<usize> {
+    let mut sizes = Vec::new();
+    for source in sources {
+        sizes.push(fs::metadata(source).map(|m| m.len()).unwrap_or(0));
     }
-    shares
-        .into_iter()
-        .map(|(_, mut files)| {
-            files.sort();
-            files
-        })
-        .collect()
+    let mut owner = vec![usize::MAX; sources.len()];
+    let mut totals = vec![0u64; units];
+    for _ in 0..sources.len() {
+        let mut largest = usize::MAX;
+        for i in 0..sources.len() {
+            if owner[i] == usize::MAX && (largest == usize::MAX || sizes[i] > sizes[largest]) {
+                largest = i;
+            }
+        }
+        let mut lightest = 0;
+        for unit in 1..units {
+            if totals[unit] < totals[lightest] {
+                lightest = unit;
+            }
+        }
+        owner[largest] = lightest;
+        totals[lightest] += sizes[largest];
+    }
+    owner
 }
 
 /// Stops the build when a member of the archive is link-time-optimisation
 /// bitcode rather than machine code (a `-flto` that `-fno-lto` did not
 /// override): rustc would otherwise fail later, saying only that it cannot
-/// find the crate. LLVM's bitcode begins with `BC\xC0\xDE`; GCC's slim LTO
-/// objects are ELF files that hold the `__gnu_lto_slim` symbol.
+/// find the crate.
 fn check_linkable(archive: &Path) {
     let bytes = match fs::read(archive) {
         Ok(bytes) => bytes,
         Err(_) => return,
     };
-    let bitcode = archive_members(&bytes).into_iter().any(|member| {
-        member.starts_with(b"BC\xC0\xDE")
-            || (member.starts_with(b"\x7fELF")
-                && member.windows(14).any(|window| window == b"__gnu_lto_slim"))
-    });
-    if bitcode {
+    if holds_bitcode(&bytes) {
         panic!(
             "quillmark: the C++ library {} holds link-time-optimisation bitcode instead of machine \
              code, which a proc-macro cannot link. Remove -flto from CXXFLAGS for this build, or \
@@ -234,59 +267,84 @@ fn check_linkable(archive: &Path) {
     }
 }
 
-/// The contents of each member of an `ar` archive (GNU, BSD or MSVC's
-/// `lib.exe` form); nothing for another kind of file.
-fn archive_members(bytes: &[u8]) -> Vec<&[u8]> {
-    let mut members = Vec::new();
+/// Whether a member of the `ar` archive (GNU, BSD or `lib.exe` form) is
+/// bitcode: LLVM's begins with `BC\xC0\xDE`, and GCC's slim LTO objects are
+/// ELF files that hold the `__gnu_lto_slim` symbol.
+fn holds_bitcode(bytes: &[u8]) -> bool {
     if !bytes.starts_with(b"!<arch>\n") {
-        return members;
+        return false;
     }
-    let mut pos = 8;
     // Each member: a 60-byte header (name 16, dates and ids 32, size 10,
     // "`\n"), its contents, and a padding byte to an even offset.
+    let mut pos = 8;
     while pos + 60 <= bytes.len() {
         let header = &bytes[pos..pos + 60];
-        let size: usize = match std::str::from_utf8(&header[48..58]) {
+        let size = match std::str::from_utf8(&header[48..58]) {
             Ok(size) => size.trim().parse().unwrap_or(0),
-            Err(_) => break,
+            Err(_) => return false,
         };
         let start = pos + 60;
         let end = start.saturating_add(size).min(bytes.len());
-        let mut contents = &bytes[start..end];
+        let mut member = &bytes[start..end];
         // A BSD long name ("#1/<length>") comes first in the contents.
         if let Some(length) = header[..16].strip_prefix(b"#1/") {
-            let length = std::str::from_utf8(length).ok().and_then(|n| n.trim().parse().ok());
-            contents = &contents[length.unwrap_or(0).min(contents.len())..];
+            let length = match std::str::from_utf8(length) {
+                Ok(n) => n.trim().parse().unwrap_or(0),
+                Err(_) => 0,
+            };
+            member = &member[length.min(member.len())..];
         }
-        members.push(contents);
+        if member.starts_with(b"BC\xC0\xDE")
+            || (member.starts_with(b"\x7fELF") && contains(member, b"__gnu_lto_slim"))
+        {
+            return true;
+        }
         pos = end + (end & 1);
     }
-    members
+    false
+}
+
+fn contains(haystack: &[u8], needle: &[u8]) -> bool {
+    let mut i = 0;
+    while i + needle.len() <= haystack.len() {
+        if &haystack[i..i + needle.len()] == needle {
+            return true;
+        }
+        i += 1;
+    }
+    false
 }
 
 /// `NAME_<target>`, `NAME_<target with underscores>`, `HOST_NAME` or
 /// `TARGET_NAME`, then `NAME`: the first one set, as `cc` reads them.
 fn target_variable(name: &str, target: &str) -> Option<String> {
-    let host = env::var("HOST").unwrap_or_default();
-    let kind = if host == target { "HOST" } else { "TARGET" };
-    [
+    let kind = if env::var("HOST").ok().as_deref() == Some(target) { "HOST" } else { "TARGET" };
+    let names = [
         format!("{}_{}", name, target),
         format!("{}_{}", name, target.replace('-', "_")),
         format!("{}_{}", kind, name),
         name.to_string(),
-    ]
-    .iter()
-    .find_map(|name| env::var(name).ok())
+    ];
+    for name in names {
+        if let Ok(value) = env::var(name) {
+            return Some(value);
+        }
+    }
+    None
 }
 
 /// The C++ runtime that a `-stdlib=` among the compiler's flags chooses
 /// (clang's switch between libc++ and libstdc++); the last one counts.
 fn runtime_from_flags(compiler: &cc::Tool) -> Option<&'static str> {
-    compiler.args().iter().rev().find_map(|arg| match arg.to_str() {
-        Some("-stdlib=libc++") => Some("c++"),
-        Some("-stdlib=libstdc++") => Some("stdc++"),
-        _ => None,
-    })
+    let mut runtime = None;
+    for arg in compiler.args() {
+        if arg == "-stdlib=libc++" {
+            runtime = Some("c++");
+        } else if arg == "-stdlib=libstdc++" {
+            runtime = Some("stdc++");
+        }
+    }
+    runtime
 }
 
 /// The C++ runtime the command binary links: `CXXSTDLIB` (empty for none), a
@@ -295,18 +353,15 @@ fn cpp_runtime(compiler: &cc::Tool, target: &str) -> Option<String> {
     if let Some(library) = target_variable("CXXSTDLIB", target) {
         return if library.is_empty() { None } else { Some(library) };
     }
-    if let Some(library) = runtime_from_flags(compiler) {
-        return Some(library.to_string());
-    }
-    if target.contains("msvc") {
-        None
-    } else if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") {
-        Some("c++".to_string())
-    } else if target.contains("android") {
-        Some("c++_shared".to_string())
-    } else {
-        Some("stdc++".to_string())
-    }
+    let library = match runtime_from_flags(compiler) {
+        Some(library) => library,
+        None if target.contains("msvc") => return None,
+        None if target.contains("apple") || target.contains("freebsd") => "c++",
+        None if target.contains("openbsd") => "c++",
+        None if target.contains("android") => "c++_shared",
+        None => "stdc++",
+    };
+    Some(library.to_string())
 }
 
 /// The `.cpp` files directly inside `dir`, each announced to cargo with the
@@ -314,15 +369,17 @@ fn cpp_runtime(compiler: &cc::Tool, target: &str) -> Option<String> {
 fn sources_in(dir: &Path) -> Vec<PathBuf> {
     let mut sources = Vec::new();
     for file in files_in(dir) {
-        match file.extension().and_then(|e| e.to_str()) {
-            Some("cpp") => sources.push(file.clone()),
-            Some("hpp") | Some("h") => {}
-            _ => continue,
+        let extension = file.extension().and_then(|e| e.to_str()).unwrap_or("");
+        if extension != "cpp" && extension != "hpp" && extension != "h" {
+            continue;
         }
         // Files, not folders: a folder would be scanned recursively and every
         // edit of lib.rs would rebuild the C++. A new source file is noticed as
         // soon as any existing one is touched to use it.
         println!("cargo:rerun-if-changed={}", file.display());
+        if extension == "cpp" {
+            sources.push(file);
+        }
     }
     sources
 }
@@ -330,18 +387,37 @@ fn sources_in(dir: &Path) -> Vec<PathBuf> {
 /// Writes a generated file only when its content changes, so that its time
 /// stays put otherwise.
 fn write_if_changed(path: &Path, content: &str) {
-    if fs::read_to_string(path).map_or(true, |old| old != content) {
-        fs::write(path, content).unwrap_or_else(|e| panic!("write {}: {}", path.display(), e));
+    if let Ok(old) = fs::read_to_string(path) {
+        if old == content {
+            return;
+        }
+    }
+    if let Err(e) = fs::write(path, content) {
+        panic!("write {}: {}", path.display(), e);
     }
 }
 
 /// The files directly inside `dir`, sorted so the build is reproducible.
 fn files_in(dir: &Path) -> Vec<PathBuf> {
-    let entries = fs::read_dir(dir).unwrap_or_else(|e| panic!("read {}: {}", dir.display(), e));
-    let mut files: Vec<PathBuf> = entries
-        .map(|entry| entry.expect("read a directory entry").path())
-        .filter(|path| path.is_file())
-        .collect();
-    files.sort();
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(e) => panic!("read {}: {}", dir.display(), e),
+    };
+    let mut files = Vec::new();
+    for entry in entries {
+        let path = entry.expect("read a directory entry").path();
+        if path.is_file() {
+            files.push(path);
+        }
+    }
+    // An insertion sort: the lists hold a few dozen names, and std's sort is
+    // a large generic for rustc to compile.
+    for i in 1..files.len() {
+        let mut j = i;
+        while j > 0 && files[j] < files[j - 1] {
+            files.swap(j, j - 1);
+            j -= 1;
+        }
+    }
     files
 }
