@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "crate_manifest.hpp"
 #include "file_update.hpp"
 #include "json.hpp"
 #include "lint.hpp"

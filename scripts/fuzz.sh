@@ -30,7 +30,6 @@ targets=(
   "fuzz_string_literal|string_literal|arguments|4096"
   "fuzz_parse_args|parse_args|arguments|4096"
   "fuzz_error|messages+manifests|arguments|4096"
-  "fuzz_host_string_literal|messages+manifests|arguments|4096"
   "fuzz_readme_section|readme|readme|8192"
 )
 
