@@ -60,5 +60,11 @@ int main(int argc, char** argv) {
                         quillmark::bench::default_chain_manifest(100000, 5001));
   ok = ok && write_case(dir, "worst-label", quillmark::bench::label_manifest(16384, 256));
   ok = ok && write_case(dir, "worst-long-value", quillmark::bench::long_value_manifest(1000000));
+  ok = ok &&
+       write_case(dir, "worst-many-features", quillmark::bench::many_features_manifest(300000));
+  ok = ok &&
+       write_case(dir, "worst-one-line-list", quillmark::bench::one_line_list_manifest(5000000));
+  ok = ok &&
+       write_case(dir, "worst-long-line", quillmark::bench::long_line_manifest(200 * 1000 * 1000));
   return ok ? 0 : 1;
 }

@@ -38,4 +38,16 @@ GeneratedManifest label_manifest(std::size_t features, std::size_t placeholders)
 /// between them, enabled by `default`: one value read across a million lines.
 GeneratedManifest long_value_manifest(std::size_t entries);
 
+/// `features` documented features of one short doc line and an empty list
+/// each: the cost of an item, many times over.
+GeneratedManifest many_features_manifest(std::size_t features);
+
+/// One feature, enabled by `default`, whose list holds `entries` distinct
+/// short names on one line: one value of tens of megabytes, all of it
+/// followed by the default closure.
+GeneratedManifest one_line_list_manifest(std::size_t entries);
+
+/// A `[package]` description of `bytes` bytes on one line, and one feature.
+GeneratedManifest long_line_manifest(std::size_t bytes);
+
 }  // namespace quillmark::bench

@@ -122,6 +122,8 @@ void append_doc(std::string& out, Random& rng, const std::string& name) {
 struct Plan {
   std::size_t inline_deps = 0;
   std::size_t table_deps = 0;
+  std::vector<bool> inline_documented;  // by index: the dependency has a ## comment
+  std::vector<bool> table_documented;
 };
 
 // Writes a list value: on one line when short, else over several lines with
@@ -192,6 +194,8 @@ class FeatureWriter {
       const bool last = j + 1 == first + size;
       std::vector<std::size_t> links;
       if (chain && (!last || rng_.percent(50))) links.push_back(j + 1);
+      std::vector<std::size_t> inline_links;  // dep:NAME, which turns NAME on
+      std::vector<std::size_t> table_links;   // NAME/serde, which turns NAME on
       std::vector<std::string> entries;
       for (std::size_t e = rng_.between(0, 4); e > 0; --e) {
         switch (rng_.below(5)) {
@@ -202,13 +206,15 @@ class FeatureWriter {
             if (j > 0) links.push_back(rng_.below(j));
             break;
           case 2:
-            entries.push_back("dep:" + inline_dep_name(rng_.below(plan_.inline_deps)));
+            inline_links.push_back(rng_.below(plan_.inline_deps));
+            entries.push_back("dep:" + inline_dep_name(inline_links.back()));
             break;
           case 3:
             entries.push_back(inline_dep_name(rng_.below(plan_.inline_deps)) + "?/std");
             break;
           default:
-            entries.push_back(table_dep_name(rng_.below(plan_.table_deps)) + "/serde");
+            table_links.push_back(rng_.below(plan_.table_deps));
+            entries.push_back(table_dep_name(table_links.back()) + "/serde");
             break;
         }
       }
@@ -234,6 +240,8 @@ class FeatureWriter {
       }
       append_list(body, rng_, names);
       edges_.push_back(std::move(links));
+      inline_edges_.push_back(std::move(inline_links));
+      table_edges_.push_back(std::move(table_links));
       documented_.push_back(doc);
     }
 
@@ -241,7 +249,8 @@ class FeatureWriter {
     if (number % 10 == 9) wide(number);
   }
 
-  // How many documented features default enables, through the chains.
+  // How many documented features and dependencies default enables, through
+  // the chains; `dep:NAME` and `NAME/serde` turn the dependency NAME on.
   std::size_t documented_and_enabled() const {
     std::vector<bool> seen(edges_.size(), false);
     std::vector<std::size_t> stack(default_heads.begin(), default_heads.end());
@@ -252,8 +261,21 @@ class FeatureWriter {
       seen[f] = true;
       for (std::size_t next : edges_[f]) stack.push_back(next);
     }
+    std::vector<bool> inline_on(plan_.inline_deps, false);
+    std::vector<bool> table_on(plan_.table_deps, false);
     std::size_t count = 0;
-    for (std::size_t f = 0; f < seen.size(); ++f) count += seen[f] && documented_[f] ? 1 : 0;
+    for (std::size_t f = 0; f < seen.size(); ++f) {
+      if (!seen[f]) continue;
+      if (documented_[f]) ++count;
+      for (std::size_t d : inline_edges_[f]) inline_on[d] = true;
+      for (std::size_t d : table_edges_[f]) table_on[d] = true;
+    }
+    for (std::size_t d = 0; d < inline_on.size(); ++d) {
+      if (inline_on[d] && plan_.inline_documented[d]) ++count;
+    }
+    for (std::size_t d = 0; d < table_on.size(); ++d) {
+      if (table_on[d] && plan_.table_documented[d]) ++count;
+    }
     return count;
   }
 
@@ -272,18 +294,22 @@ class FeatureWriter {
 
   Random& rng_;
   const Plan& plan_;
-  std::vector<std::vector<std::size_t>> edges_;  // feature index -> features it enables
-  std::vector<bool> documented_;                 // feature index -> has a ## comment
+  std::vector<std::vector<std::size_t>> edges_;         // feature index -> features it enables
+  std::vector<std::vector<std::size_t>> inline_edges_;  // -> inline dependencies it enables
+  std::vector<std::vector<std::size_t>> table_edges_;   // -> table dependencies it enables
+  std::vector<bool> documented_;                        // feature index -> has a ## comment
   std::vector<std::size_t> group_starts_;
 };
 
 // `[dependencies]` entries, inline: documented optional ones in several
 // spellings, plain ones, undocumented optional ones.
-std::size_t append_inline_deps(std::string& out, Random& rng, std::size_t from, std::size_t to) {
+std::size_t append_inline_deps(std::string& out, Random& rng, std::size_t from, std::size_t to,
+                               std::vector<bool>& documented_by_index) {
   std::size_t documented = 0;
   for (std::size_t i = from; i < to; ++i) {
     const std::string name = inline_dep_name(i);
     const std::size_t roll = rng.below(100);
+    documented_by_index.push_back(roll < 60);
     if (roll < 60) {
       append_doc(out, rng, name);
       ++documented;
@@ -323,11 +349,13 @@ std::size_t append_inline_deps(std::string& out, Random& rng, std::size_t from, 
 }
 
 // `[dependencies.NAME]` tables, the documented ones optional.
-std::size_t append_table_deps(std::string& out, Random& rng, std::size_t count) {
+std::size_t append_table_deps(std::string& out, Random& rng, std::size_t count,
+                              std::vector<bool>& documented_by_index) {
   std::size_t documented = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string name = table_dep_name(i);
     const bool doc = rng.percent(70);
+    documented_by_index.push_back(doc);
     if (doc) {
       append_doc(out, rng, name);
       ++documented;
@@ -389,12 +417,13 @@ GeneratedManifest realistic_manifest(std::size_t target_bytes, std::uint64_t see
 
   GeneratedManifest result;
   std::string deps = "\n[dependencies]\n#! ### Optional dependencies\n";
-  result.documented += append_inline_deps(deps, rng, 0, plan.inline_deps);
+  result.documented += append_inline_deps(deps, rng, 0, plan.inline_deps, plan.inline_documented);
   deps += '\n';
-  result.documented += append_table_deps(deps, rng, plan.table_deps);
+  result.documented += append_table_deps(deps, rng, plan.table_deps, plan.table_documented);
   deps += "[target.'cfg(unix)'.dependencies]\n";
-  result.documented +=
-      append_inline_deps(deps, rng, plan.inline_deps, plan.inline_deps + unix_deps);
+  std::vector<bool> unix_documented;  // never named by a feature
+  result.documented += append_inline_deps(deps, rng, plan.inline_deps, plan.inline_deps + unix_deps,
+                                          unix_documented);
 
   FeatureWriter features(rng, plan);
   const std::size_t fixed = std::string(kPackage).size() + deps.size() + std::string(kTail).size();

@@ -1,5 +1,6 @@
 // Manifests built to make one step of the documentation as expensive as it
-// can be: the default closure, label replacement, one very long value.
+// can be: the default closure, label replacement, one very long value, many
+// small items, one huge list, one huge line.
 #include <cstddef>
 #include <string>
 
@@ -65,6 +66,46 @@ GeneratedManifest long_value_manifest(std::size_t entries) {
   result.text += "]\n";
   result.documented = 1;
   result.enabled_by_default = 1;
+  return result;
+}
+
+GeneratedManifest many_features_manifest(std::size_t features) {
+  GeneratedManifest result;
+  result.text = kHeader;
+  for (std::size_t i = 0; i < features; ++i) {
+    result.text += "## A feature.\n";
+    result.text += numbered("f", i) + " = []\n";
+  }
+  result.documented = features;
+  return result;
+}
+
+GeneratedManifest one_line_list_manifest(std::size_t entries) {
+  GeneratedManifest result;
+  result.text = kHeader;
+  result.text += "default = [\"wide\"]\n## Names a great many features.\nwide = [";
+  std::string name = "aaaa";
+  for (std::size_t i = 0; i < entries; ++i) {
+    // Four letters, counting in base 26: every entry its own name.
+    std::size_t n = i;
+    for (std::size_t at = name.size(); at-- > 0; n /= 26)
+      name[at] = static_cast<char>('a' + n % 26);
+    result.text += '"';
+    result.text += name;
+    result.text += "\",";
+  }
+  result.text += "]\n";
+  result.documented = 1;
+  result.enabled_by_default = 1;
+  return result;
+}
+
+GeneratedManifest long_line_manifest(std::size_t bytes) {
+  GeneratedManifest result;
+  result.text = "[package]\nname = \"worst-case\"\ndescription = \"";
+  result.text.append(bytes, 'x');
+  result.text += "\"\n\n[features]\n## The one feature.\none = []\n";
+  result.documented = 1;
   return result;
 }
 

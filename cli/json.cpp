@@ -29,23 +29,24 @@ const char* reason_name(FindingReason reason) {
   return "undocumented";
 }
 
-std::string item_json(const DocItem& item) {
+std::string item_json(const Documentation& documentation, const Details& details,
+                      std::size_t index) {
+  const DocItem& item = documentation.items[index];
   std::string json = "{\"kind\": \"" + std::string(kind_name(item.kind)) + "\"";
   if (item.kind == ItemKind::text) {
-    std::string markdown;
-    append_text_markdown(markdown, item);
-    json += ", \"markdown\": " + json_string(markdown);
+    json += ", \"markdown\": " + json_string(text_markdown(documentation, index));
   } else {
     json += ", \"name\": " + json_string(item.name);
-    json += ", \"description\": " + json_string(description_of(item));
+    json += ", \"description\": " + json_string(description_of(documentation, index));
     json += item.enabled_by_default ? ", \"default\": true" : ", \"default\": false";
   }
-  json += ", \"line\": " + std::to_string(item.position.line);
+  json += ", \"line\": " + std::to_string(details.positions[index].line);
   if (item.kind == ItemKind::feature) {
     json += ", \"enables\": [";
-    for (std::size_t i = 0; i < item.enables.size(); ++i) {
-      if (i > 0) json += ", ";
-      json += json_string(item.enables[i]);
+    const std::size_t begin = index == 0 ? 0 : details.entries_end[index - 1];
+    for (std::size_t i = begin; i < details.entries_end[index]; ++i) {
+      if (i > begin) json += ", ";
+      json += json_string(details.entries[i]);
     }
     json += "]";
   }
@@ -100,20 +101,21 @@ std::string json_string(std::string_view text) {
 }
 
 std::string documentation_json(const Documentation& documentation) {
+  const Details details = read_details(documentation);
   std::string json = "{\n  \"version\": 1,\n  \"items\": [";
   const char* separator = "\n    ";
-  for (const DocItem& item : documentation.items) {
-    json += separator + item_json(item);
+  for (std::size_t i = 0; i < documentation.items.size(); ++i) {
+    json += separator + item_json(documentation, details, i);
     separator = ",\n    ";
   }
   json += documentation.items.empty() ? "],\n" : "\n  ],\n";
   json += "  \"findings\": [";
   separator = "\n    ";
-  for (const Finding& finding : documentation.findings) {
+  for (const Finding& finding : details.findings) {
     json += separator + finding_json(finding);
     separator = ",\n    ";
   }
-  json += documentation.findings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  json += details.findings.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return json;
 }
 

@@ -1,5 +1,7 @@
 #include "lint.hpp"
 
+#include <utility>
+
 namespace quillmark::cli {
 namespace {
 
@@ -11,66 +13,74 @@ std::string noun(ItemKind kind) {
   return kind == ItemKind::feature ? "feature " : "optional dependency ";
 }
 
-/// The warning's headline and, if any, its help line.
-void describe(const Finding& finding, std::string& message, std::string& help) {
+/// A warning's headline and, if any, its help line.
+struct Description {
+  std::string message;
+  std::string help;
+};
+
+Description describe(const Finding& finding) {
   switch (finding.reason) {
     case FindingReason::undocumented:
-      message = noun(finding.kind) + code(finding.name) + " has no documentation";
-      help = "add a `##` line above it, or `--allow " + std::string(finding.name) +
-             "` if it is undocumented on purpose";
-      return;
+      break;
     case FindingReason::hidden_by_dep:
-      message = "optional dependency " + code(finding.name) +
-                " is documented, but cargo makes no feature of it: feature " +
-                code(finding.enabled_by) + " enables it as " +
-                code("dep:" + std::string(finding.name));
-      help = "document the feature " + code(finding.enabled_by) + " instead";
-      return;
+      return {"optional dependency " + code(finding.name) +
+                  " is documented, but cargo makes no feature of it: feature " +
+                  code(finding.enabled_by) + " enables it as " +
+                  code("dep:" + std::string(finding.name)),
+              "document the feature " + code(finding.enabled_by) + " instead"};
     case FindingReason::not_optional:
-      message = "dependency " + code(finding.name) +
-                " is documented, but its table has no `optional = true` line, so it is no feature";
-      help = "add `optional = true` to its table, or remove its `##` lines";
-      return;
+      return {"dependency " + code(finding.name) +
+                  " is documented, but its table has no `optional = true` line, so it is no "
+                  "feature",
+              "add `optional = true` to its table, or remove its `##` lines"};
   }
+  return {noun(finding.kind) + code(finding.name) + " has no documentation",
+          "add a `##` line above it, or `--allow " + std::string(finding.name) +
+              "` if it is undocumented on purpose"};
 }
 
 }  // namespace
 
-std::string lint_report(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed, std::size_t& warnings) {
-  std::string report;
-  warnings = 0;
+LintReport lint(const Documentation& documentation, std::string_view manifest_path,
+                const std::vector<std::string>& allowed) {
+  LintReport report;
   std::vector<bool> used(allowed.size(), false);
-  for (const Finding& finding : documentation.findings) {
+  for (const Finding& finding : read_details(documentation).findings) {
     bool silenced = false;
     for (std::size_t i = 0; i < allowed.size(); ++i) {
       if (allowed[i] == finding.name) silenced = used[i] = true;
     }
     if (silenced) continue;
-    std::string message;
-    std::string help;
-    describe(finding, message, help);
+    const Description description = describe(finding);
     const std::string line = std::to_string(finding.position.line);
     const std::string indent(line.size(), ' ');
-    report += "warning: " + message + "\n";
-    report += indent + "--> " + std::string(manifest_path) + ":" + line + ":" +
-              std::to_string(finding.position.column) + "\n";
-    report += indent + " |\n";
-    report += indent + " = help: " + help + "\n\n";
-    ++warnings;
+    report.text += "warning: " + description.message + "\n";
+    report.text += indent + "--> " + std::string(manifest_path) + ":" + line + ":" +
+                   std::to_string(finding.position.column) + "\n";
+    report.text += indent + " |\n";
+    report.text += indent + " = help: " + description.help + "\n\n";
+    ++report.warnings;
   }
   for (std::size_t i = 0; i < allowed.size(); ++i) {
     bool earlier = false;  // the same name given twice warns once
     for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
     if (used[i] || earlier) continue;
-    report += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
-    ++warnings;
+    report.text += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
+    ++report.warnings;
   }
-  if (warnings > 0) {
-    report += "warning: " + std::to_string(warnings) +
-              (warnings == 1 ? " warning emitted\n" : " warnings emitted\n");
+  if (report.warnings > 0) {
+    report.text += "warning: " + std::to_string(report.warnings) +
+                   (report.warnings == 1 ? " warning emitted\n" : " warnings emitted\n");
   }
   return report;
+}
+
+std::string lint_report(const Documentation& documentation, std::string_view manifest_path,
+                        const std::vector<std::string>& allowed, std::size_t& warnings) {
+  LintReport report = lint(documentation, manifest_path, allowed);
+  warnings = report.warnings;
+  return std::move(report.text);
 }
 
 }  // namespace quillmark::cli

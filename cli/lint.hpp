@@ -2,6 +2,7 @@
 // print them, so that editors and CI logs pick them up.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,22 @@
 
 namespace quillmark::cli {
 
-/// The warnings for the findings not silenced by `allowed`, then one for each
-/// `allowed` name that silences nothing, then the summary line; empty when
-/// there is no warning. `manifest_path` names the manifest in locations.
+/// What the lint reports.
+struct LintReport {
+  /// The warnings, in the form of rustc's; empty when there is none.
+  std::string text;
+  /// The number of warnings.
+  std::size_t warnings = 0;
+};
+
+/// Returns the warnings for the findings not silenced by `allowed`, then one
+/// for each `allowed` name that silences nothing, then the summary line.
+/// `manifest_path` names the manifest in locations.
+LintReport lint(const Documentation& documentation, std::string_view manifest_path,
+                const std::vector<std::string>& allowed);
+
+/// lint() with the number of warnings stored in `warnings`, for callers not
+/// yet moved to lint().
 std::string lint_report(const Documentation& documentation, std::string_view manifest_path,
                         const std::vector<std::string>& allowed, std::size_t& warnings);
 

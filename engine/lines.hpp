@@ -87,6 +87,10 @@ class ManifestLines {
   /// The next kept line, or nothing once the text is used up.
   inline std::optional<std::string_view> next();
 
+  /// The next line, trimmed, whatever it holds: for the text of a string
+  /// that runs over several lines.
+  std::optional<std::string_view> next_unfiltered() { return lines_.next(); }
+
   /// Where in the text the lines not read yet begin: a cursor over the text
   /// from there gives the same lines as this one.
   std::size_t offset() const { return lines_.offset(); }

@@ -2,6 +2,7 @@
 // between them, as the macro expands it.
 
 #include <string>
+#include <vector>
 
 #include "lines.hpp"
 #include "quillmark/documentation.hpp"
@@ -13,67 +14,124 @@ namespace {
 constexpr std::string_view kEnabledMarker = " *(enabled by default)*";
 constexpr std::string_view kDescriptionDash = " \xE2\x80\x94";  // a space and U+2014 EM DASH
 
-/// `label` with every "{feature}", left to right, replaced by `name`.
-void append_label(std::string& out, std::string_view label, std::string_view name) {
-  for (std::size_t at = label.find(kFeaturePlaceholder); at != std::string_view::npos;
-       at = label.find(kFeaturePlaceholder)) {
-    out.append(label.substr(0, at));
-    out.append(name);
-    label.remove_prefix(at + kFeaturePlaceholder.size());
+/// A feature label split at each "{feature}", left to right: a name goes
+/// between every two parts.
+class Label {
+ public:
+  explicit Label(std::string_view text) {
+    for (std::size_t at = text.find(kFeaturePlaceholder); at != std::string_view::npos;
+         at = text.find(kFeaturePlaceholder)) {
+      parts_.push_back(text.substr(0, at));
+      text.remove_prefix(at + kFeaturePlaceholder.size());
+    }
+    parts_.push_back(text);
+    for (const std::string_view part : parts_) fixed_size_ += part.size();
   }
-  out.append(label);
+
+  /// The size of the label showing `name`.
+  std::size_t size_for(std::string_view name) const {
+    return fixed_size_ + (parts_.size() - 1) * name.size();
+  }
+
+  void append(std::string& out, std::string_view name) const {
+    out.append(parts_.front());
+    for (std::size_t i = 1; i < parts_.size(); ++i) {
+      out.append(name);
+      out.append(parts_[i]);
+    }
+  }
+
+ private:
+  std::vector<std::string_view> parts_;
+  std::size_t fixed_size_ = 0;
+};
+
+/// The end of the lines that a bullet's description shows: up to the last
+/// line with text. A trimmed line ends in other than white space, so the
+/// description, trimmed at its end, ends there.
+std::size_t description_end(const std::vector<std::string_view>& lines, std::size_t begin,
+                            std::size_t end) {
+  while (end > begin && lines[end - 1].empty()) --end;
+  return end;
 }
 
-/// The bullet's description: the comment, each line " {text}" and a line
-/// feed, with its trailing white space removed, after a dash; nothing when
-/// the comment is blank. A trimmed line ends in other than white space, so
-/// the comment ends with the last line that has text.
-void append_description(std::string& out, const DocItem& item) {
-  std::size_t end = item.lines.size();
-  while (end > 0 && item.lines[end - 1].empty()) --end;
-  if (end == 0) return;
-  out.append(kDescriptionDash);
-  for (std::size_t i = 0; i < end; ++i) {
-    if (i > 0) out += '\n';
-    out += ' ';
-    out.append(item.lines[i]);
+/// The size of the Markdown, or 0 when there is no bullet.
+std::size_t markdown_size(const Documentation& documentation, const Label& label) {
+  const std::vector<std::string_view>& lines = documentation.lines;
+  std::size_t size = 0;
+  bool after_bullet = false;
+  std::size_t begin = 0;
+  for (const DocItem& item : documentation.items) {
+    if (item.kind == ItemKind::text) {
+      if (after_bullet) ++size;
+      for (std::size_t i = begin; i < item.lines_end; ++i) size += lines[i].size() + 1;
+    } else {
+      size += 2 + label.size_for(item.name) + 1;
+      if (item.enabled_by_default) size += kEnabledMarker.size();
+      const std::size_t end = description_end(lines, begin, item.lines_end);
+      if (end > begin) size += kDescriptionDash.size() + (end - begin) * 2 - 1;
+      for (std::size_t i = begin; i < end; ++i) size += lines[i].size();
+      after_bullet = true;
+    }
+    begin = item.lines_end;
   }
+  return after_bullet ? size : 0;
 }
 
 }  // namespace
 
-void append_text_markdown(std::string& out, const DocItem& item) {
-  for (const std::string_view line : item.lines) {
-    out.append(line);
-    out += '\n';
-  }
-}
-
-std::string render_markdown(const Documentation& documentation, std::string_view label) {
+std::string render_markdown(const Documentation& documentation, std::string_view label_text) {
+  const Label label(label_text);
+  const std::size_t size = markdown_size(documentation, label);
+  if (size == 0) return "*No documented features in Cargo.toml*";
+  const std::vector<std::string_view>& lines = documentation.lines;
   std::string out;
+  out.reserve(size);
   bool after_bullet = false;
+  std::size_t begin = 0;
   for (const DocItem& item : documentation.items) {
     if (item.kind == ItemKind::text) {
       if (after_bullet) out += '\n';  // free text after a bullet starts with an empty line
-      append_text_markdown(out, item);
-      continue;
+      for (std::size_t i = begin; i < item.lines_end; ++i) {
+        out.append(lines[i]);
+        out += '\n';
+      }
+    } else {
+      out.append("* ");
+      label.append(out, item.name);
+      if (item.enabled_by_default) out.append(kEnabledMarker);
+      const std::size_t end = description_end(lines, begin, item.lines_end);
+      if (end > begin) out.append(kDescriptionDash);
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i > begin) out += '\n';
+        out += ' ';
+        out.append(lines[i]);
+      }
+      out += '\n';
+      after_bullet = true;
     }
-    out.append("* ");
-    append_label(out, label, item.name);
-    if (item.enabled_by_default) out.append(kEnabledMarker);
-    append_description(out, item);
-    out += '\n';
-    after_bullet = true;
+    begin = item.lines_end;
   }
-  if (!after_bullet) return "*No documented features in Cargo.toml*";
   return out;
 }
 
-std::string description_of(const DocItem& item) {
+std::string text_markdown(const Documentation& documentation, std::size_t item) {
   std::string text;
-  for (std::size_t i = 0; i < item.lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    if (!item.lines[i].empty()) text.append(item.lines[i].substr(1));
+  for (std::size_t i = documentation.lines_begin(item); i < documentation.items[item].lines_end;
+       ++i) {
+    text.append(documentation.lines[i]);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string description_of(const Documentation& documentation, std::size_t item) {
+  std::string text;
+  const std::size_t begin = documentation.lines_begin(item);
+  for (std::size_t i = begin; i < documentation.items[item].lines_end; ++i) {
+    if (i > begin) text += '\n';
+    const std::string_view line = documentation.lines[i];
+    if (!line.empty()) text.append(line.substr(1));
   }
   text.resize(engine::trim_end(text).size());
   return text;

@@ -1,50 +1,90 @@
 #include "name_index.hpp"
 
-#include <cstdint>
+#include <cstring>
 
 namespace quillmark::engine {
 namespace {
 
-/// FNV-1a over the bytes of a name.
-std::uint64_t hash_name(std::string_view name) {
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001B3u;
-  }
+// A slot keeps a place in its low bits and a part of the name's hash in the
+// rest. 2^40 names would take terabytes of manifest.
+constexpr unsigned kPlaceBits = 40;
+constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
   return hash ^ (hash >> 29);
 }
 
-/// A power of two that keeps `count` names at most half of the slots, so
-/// that probe sequences stay short and end.
+}  // namespace
+
+std::uint64_t hash_name(std::string_view name) {
+  std::uint64_t hash = mix(0x243F6A8885A308D3u, name.size());
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    hash = mix(hash, word);
+  }
+  std::uint64_t tail = 0;
+  for (; at < name.size(); ++at) tail = (tail << 8) | static_cast<unsigned char>(name[at]);
+  hash = mix(hash, tail);
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  return hash ^ (hash >> 33);
+}
+
+std::vector<std::uint64_t> hash_names(const std::vector<std::string_view>& names) {
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(names.size());
+  for (const std::string_view name : names) hashes.push_back(hash_name(name));
+  return hashes;
+}
+
+namespace {
+
+std::uint64_t tag_of(std::uint64_t hash) {
+  return hash >> kPlaceBits;
+}
+
+/// A power of two that keeps `count` names at most three quarters of the
+/// slots, so that probe sequences stay short and end.
 std::size_t slot_count(std::size_t count) {
   std::size_t slots = 16;
-  while (slots / 2 < count) slots *= 2;
+  while (slots / 4 * 3 < count) slots *= 2;
   return slots;
 }
 
 }  // namespace
 
-NameIndex::NameIndex(const std::vector<std::string_view>& names)
-    : names_(names), slots_(slot_count(names.size()), 0), first_places_(names.size()) {
-  for (std::size_t place = 0; place < names.size(); ++place) {
-    std::size_t& slot = slots_[slot_of(names[place])];
-    if (slot == 0) slot = place + 1;
-    first_places_[place] = slot - 1;
+NameIndex::NameIndex(const std::vector<std::string_view>& names,
+                     const std::vector<std::uint64_t>& hashes)
+    : names_(names), hashes_(hashes), slots_(slot_count(names.size()), 0) {}
+
+std::size_t NameIndex::add(std::size_t place) {
+  const std::string_view name = names_[place];
+  const std::uint64_t hash = hashes_[place];
+  std::uint64_t& slot = slots_[slot_of(name, hash)];
+  if (slot == 0) {
+    slot = (tag_of(hash) << kPlaceBits) | (place + 1);
+    return place;
   }
+  return static_cast<std::size_t>((slot & kPlaceMask) - 1);
 }
 
-std::optional<std::size_t> NameIndex::find(std::string_view name) const {
-  const std::size_t slot = slots_[slot_of(name)];
-  if (slot == 0) return std::nullopt;
-  return slot - 1;
+std::size_t NameIndex::find(std::string_view name, std::uint64_t hash) const {
+  const std::uint64_t slot = slots_[slot_of(name, hash)];
+  return slot == 0 ? npos : static_cast<std::size_t>((slot & kPlaceMask) - 1);
 }
 
-std::size_t NameIndex::slot_of(std::string_view name) const {
+std::size_t NameIndex::slot_of(std::string_view name, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = static_cast<std::size_t>(hash_name(name)) & mask;;
-       slot = (slot + 1) & mask) {
-    if (slots_[slot] == 0 || names_[slots_[slot] - 1] == name) return slot;
+  const std::uint64_t tag = tag_of(hash);
+  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = slots_[slot];
+    if (entry == 0) return slot;
+    if ((entry >> kPlaceBits) != tag) continue;
+    const std::string_view other = names_[static_cast<std::size_t>((entry & kPlaceMask) - 1)];
+    if (other.size() == name.size() && (other.data() == name.data() || other == name)) return slot;
   }
 }
 

@@ -4,40 +4,44 @@
 #include <string>
 #include <utility>
 
+#include "strings.hpp"
+
 namespace quillmark::engine {
 namespace {
 
 /// Scanning state that carries over from one line of a value to the next.
 struct BalanceScan {
-  enum class Run { none, basic, literal };  // outside a string, in "…", in '…'
-  std::size_t depth = 0;  // open `[` and `{`; never negative, bounded by the input
-  Run run = Run::none;
+  std::size_t depth = 0;              // open `[` and `{`; never negative, bounded by the input
+  StringKind run = StringKind::none;  // the string still open at the end of the last piece
+
+  /// Whether the value is complete: nothing is open but, perhaps, a string
+  /// that ends on its line.
+  bool complete() const { return depth == 0 && !is_multiline(run); }
 
   /// Scans one piece and returns the part of it that belongs to the value
   /// (all of it, or what stands before a `#` comment), or nothing when a
-  /// closing bracket closes nothing. A backslash, outside a string or inside
-  /// a basic one, hides the byte after it, on this piece only.
+  /// closing bracket closes nothing. A backslash outside a string hides the
+  /// byte after it, on this piece only.
   std::optional<std::string_view> scan(std::string_view piece) {
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const char c = piece[i];
-      switch (run) {
-        case Run::basic:
-          if (c == '"') run = Run::none;
-          if (c == '\\') ++i;
-          continue;
-        case Run::literal:
-          if (c == '\'') run = Run::none;
-          continue;
-        case Run::none:
-          break;
-      }
-      switch (c) {
+    std::size_t i = 0;
+    if (run != StringKind::none) {
+      i = string_close(piece, 0, run);
+      if (i == std::string_view::npos) return piece;
+      run = StringKind::none;
+    }
+    for (; i < piece.size(); ++i) {
+      switch (piece[i]) {
         case '"':
-          run = Run::basic;
+        case '\'': {
+          const StringKind kind = string_opening(piece, i);
+          const std::size_t close = string_close(piece, i + delimiter_size(kind), kind);
+          if (close == std::string_view::npos) {
+            run = kind;
+            return piece;
+          }
+          i = close - 1;
           break;
-        case '\'':
-          run = Run::literal;
-          break;
+        }
         case '#':
           return piece.substr(0, i);
         case '[':
@@ -80,15 +84,19 @@ Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lin
   BalanceScan scan;
   auto kept = scan.scan(first);
   if (!kept) return fail("unbalanced source");
-  if (scan.depth == 0) return *kept;
+  if (scan.complete()) return *kept;
   joined.assign(*kept);
   for (;;) {
-    const auto line = lines.next();
+    // Every line inside a multi-line string belongs to it, blank and `#`
+    // lines too, and keeps its line feed.
+    const bool in_string = is_multiline(scan.run);
+    const auto line = in_string ? lines.next_unfiltered() : lines.next();
     if (!line) return fail("unbalanced source");
     kept = scan.scan(*line);
     if (!kept) return fail("unbalanced source");
+    if (in_string) joined += '\n';
     joined.append(*kept);
-    if (scan.depth == 0) return std::string_view(joined);
+    if (scan.complete()) return std::string_view(joined);
   }
 }
 

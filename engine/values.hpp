@@ -12,14 +12,16 @@
 namespace quillmark::engine {
 
 /// Collects a value that starts with `first` (the text after the `=`, as it
-/// stands) and goes on over further lines of `lines` while a `[` or `{` is
-/// open. Brackets inside a string do not count, nor does the byte after a
-/// backslash, and a `#` outside a string cuts the rest of its line. A basic
-/// string runs from `"` to the next `"` not hidden by a backslash; a literal
-/// string from `'` to the next `'`, with no escapes. A string left open at
-/// the end of a line goes on over the next. The pieces are joined without line feeds.
-/// Fails with "unbalanced source" on a `]` or `}` that closes nothing, or
-/// when the lines run out while something is still open.
+/// stands) and goes on over further lines of `lines` while a `[` or `{` or a
+/// multi-line string is open. Brackets inside a string do not count, nor
+/// does the byte after a backslash, and a `#` outside a string cuts the rest
+/// of its line. Strings open and close as string_opening() and string_close()
+/// say. A one-line string left open at the end of a line goes on over the
+/// next while a bracket is open. The lines inside a multi-line string are
+/// taken as they are, blank and `#` lines included, each after a line feed;
+/// other pieces are joined without line feeds. Fails with "unbalanced source"
+/// on a `]` or `}` that closes nothing, or when the lines run out while
+/// something is still open.
 ///
 /// A value that ends on its first line is a view into `first`. One that goes
 /// on over further lines is joined in `joined`, whose content it replaces, and

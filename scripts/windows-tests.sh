@@ -51,7 +51,7 @@ scripts/wine-run.sh "$build/cli/quillmark.exe" --version >/dev/null 2>&1 </dev/n
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # A suite without tests passes in ctest; here it fails.
-for suite in engine platform frontend rustc_bridge cli; do
+for suite in engine platform frontend cli; do
   count="$(ctest --test-dir "$build" -N -R "^$suite\\." | sed -n 's/^Total Tests: //p')"
   if [ "${count:-0}" -eq 0 ]; then
     echo "windows-tests: no $suite tests ran" >&2

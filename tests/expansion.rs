@@ -44,6 +44,26 @@ fn manifests_cargo_accepts_with_literal_strings_or_a_byte_order_mark() {
 }
 
 #[test]
+fn manifests_read_as_cargo_reads_them() {
+    let cases = [
+        // The `## ` and `[features]` lines inside multi-line strings are text.
+        ("release-tool", "* **`std`** *(enabled by default)* —  The standard library.\n"),
+        // `default` reaches serde through `dep:` and crossbeam-utils through
+        // `/`; `log?/std` turns nothing on.
+        (
+            "default-through-deps",
+            "* **`std`** *(enabled by default)* —  Uses the standard library.\n\
+             * **`serde`** *(enabled by default)* —  Serialization.\n\
+             * **`crossbeam-utils`** *(enabled by default)* —  Scoped threads.\n\
+             * **`log`** —  Logging, when something else turns it on.\n",
+        ),
+    ];
+    for (name, expected) in cases {
+        assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
+    }
+}
+
+#[test]
 fn feature_label_is_the_decoded_literal() {
     let cases = [
         ("", "**`std`**", "**`my-fast`**"),
@@ -141,12 +161,11 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
     }
 }
 
-/// The example in the crate documentation (frontend/rustc/lib.rs) is what
+/// The example in the crate documentation (src/lib.rs) is what
 /// the macro makes of its manifest.
 #[test]
 fn crate_documentation_example_holds() {
-    let source =
-        fs::read_to_string(concat!(env!("CARGO_MANIFEST_DIR"), "/frontend/rustc/lib.rs")).unwrap();
+    let source = fs::read_to_string(concat!(env!("CARGO_MANIFEST_DIR"), "/src/lib.rs")).unwrap();
     let docs: Vec<&str> = source
         .lines()
         .filter_map(|line| line.strip_prefix("//!"))

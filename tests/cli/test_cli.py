@@ -4,6 +4,7 @@ Run as: python3 test_cli.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -18,7 +19,10 @@ WORKED_EXAMPLE_DIR = Path(__file__).resolve().parents[1] / "crates" / "worked-ex
 WORKED_EXAMPLE = (WORKED_EXAMPLE_DIR / "Cargo.toml").read_text(encoding="utf-8")
 WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
-USAGE = b"Usage: quillmark [--feature-label LABEL] [PATH]\n"
+# Every option, as --help names them.
+USAGE = (b"Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
+         b"                 [--write FILE | --check FILE] [--lint [--allow NAME]...] [PATH]\n"
+         b"       quillmark -h | --help | -V | --version\n")
 NOT_FOUND = os_error((2, "NotFound", "No such file or directory"),
                      (2, "NotFound", "The system cannot find the file specified."))
 INVALID_UTF8 = 'Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
@@ -252,6 +256,25 @@ class Edges(CliCase):
                 self.assert_success(run(str(crate)), markdown)
 
 
+class CargoReadings(CliCase):
+    """Manifests read as cargo reads them: strings over several lines, and
+    what `default` turns on through `dep:` and `/`."""
+
+    CRATES = Path(__file__).resolve().parents[1] / "crates"
+
+    def test_fixture_crates(self):
+        for name, markdown in [
+            ("release-tool", "* **`std`** *(enabled by default)* \u2014  The standard library.\n"),
+            ("default-through-deps",
+             "* **`std`** *(enabled by default)* \u2014  Uses the standard library.\n"
+             "* **`serde`** *(enabled by default)* \u2014  Serialization.\n"
+             "* **`crossbeam-utils`** *(enabled by default)* \u2014  Scoped threads.\n"
+             "* **`log`** \u2014  Logging, when something else turns it on.\n"),
+        ]:
+            with self.subTest(name):
+                self.assert_success(run(str(self.CRATES / name)), markdown.encode())
+
+
 class CommandLine(CliCase):
     def test_usage_errors(self):
         for args, what in [
@@ -272,6 +295,15 @@ class CommandLine(CliCase):
         version = run("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
+
+    def test_the_usage_names_every_option_of_the_help(self):
+        help_text = run("--help").stdout.decode()
+        options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
+        names = [name for pair in options for name in pair if name]
+        self.assertIn("--allow", names)
+        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
+        for name in names:
+            self.assertIn(name, usage)
 
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)

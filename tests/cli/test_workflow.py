@@ -137,6 +137,108 @@ class ReadmeSection(Workflow):
                     self.assertIn(message.encode(), result.stderr)
                     self.assertEqual(path.read_bytes(), text.encode())
 
+    def test_a_list_that_would_break_the_section_is_refused(self):
+        # Lines of their own in the list: a `#!` line, and a `##` line after
+        # a feature's first. Written as they stand, they would leave a README
+        # that every later run rejects.
+        def refused(where, what):
+            return ("README.md: the feature list would break the section: " + where + " " +
+                    what)
+
+        marker = "has a line that reads as a marker"
+        fence = "opens a code block that it does not close"
+        cases = [
+            ("an end marker in a feature's second line",
+             "[features]\n## Fast.\n## " + END + "\nfast = []\n",
+             refused("the documentation of feature `fast`", marker + " (Cargo.toml:3: `" + END +
+                     "`); reword that line")),
+            ("a start marker in a `#!` line",
+             "[features]\n#! " + START + "\n## Fast.\nfast = []\n",
+             refused("a `#!` text block", marker + " (Cargo.toml:2: `" + START +
+                     "`); reword that line")),
+            ("an indented marker after an item",
+             "[features]\n## A.\na = []\n## B.\n##    " + START + "  \nb = []\n",
+             refused("the documentation of feature `b`", marker + " (Cargo.toml:5: `" + START +
+                     "`); reword that line")),
+            ("a fence that nothing closes",
+             "[features]\n## Fast.\n## ```rust\n## let x = 1;\nfast = []\n",
+             refused("the documentation of feature `fast`", fence +
+                     " (Cargo.toml:3: `` ```rust ``); close the block there")),
+            ("a tilde fence of an optional dependency",
+             "[dependencies]\n## Serde.\n##  ~~~~\nserde = { version = '1', optional = true }\n",
+             refused("the documentation of optional dependency `serde`", fence +
+                     " (Cargo.toml:3: `~~~~`); close the block there")),
+        ]
+        for name, manifest, message in cases:
+            (self.crate / "Cargo.toml").write_text(manifest)
+            for option in ("--write", "--check"):
+                with self.subTest(name, option=option):
+                    text = "# Demo\n" + START + "\nold\n" + END + "\n```\nafter\n```\n"
+                    path = self.readme(text)
+                    result = run(option, "README.md", cwd=self.crate)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (1, b"", ("error: " + message + "\n").encode()))
+                    self.assertEqual(path.read_bytes(), text.encode())
+
+    def test_fences_and_markers_that_keep_the_section_whole(self):
+        cases = [
+            ("a fence on a bullet's line", "[features]\n## ```\na = []\n"),
+            ("a block opened and closed by one feature",
+             "[features]\n## A:\n## ```\n## " + END + "\n## ```\na = []\n"),
+            ("a block closed by the next item", "[features]\n## A\n## ~~~\na = []\n"
+             "## B\n## ~~~\nb = []\n"),
+            ("a marker's words inside a line", "[features]\n## A\n## see " + END + "\na = []\n"),
+        ]
+        for name, manifest in cases:
+            with self.subTest(name):
+                (self.crate / "Cargo.toml").write_text(manifest)
+                path = self.readme(START + "\nold\n" + END + "\n")
+                result = run("--write", "README.md", cwd=self.crate)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertNotIn(b"old", path.read_bytes())
+                check = run("--check", "README.md", cwd=self.crate)
+                self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
+    def test_a_check_that_differs_in_line_endings_shows_them(self):
+        lines = self.markdown.decode().splitlines(keepends=True)
+        crlf = [line.replace("\n", "\r\n") for line in lines]
+        only = "Diff in README.md at line 2: only the line endings differ: "
+        # One line with other words, and an LF ending where the rest have CR LF.
+        k = next(i for i, line in enumerate(lines) if "Collections" in line)
+        changed = lines[k].replace("Collections", "Old words")
+        cases = [
+            ("LF lines in a CR LF README", START + "\r\n" + "".join(lines) + END + "\r\n",
+             only + "the README's lines end in LF, the list's in CR LF\n"),
+            ("CR LF lines in an LF README", START + "\n" + "".join(crlf) + END + "\n",
+             only + "the README's lines end in CR LF, the list's in LF\n"),
+            ("mixed lines in a CR LF README",
+             START + "\r\n" + "".join(crlf[:-1]) + lines[-1] + END + "\r\n",
+             "Diff in README.md at line %d: only the line endings differ: the README's lines "
+             "end in LF, the list's in CR LF\n" % (1 + len(lines))),
+            ("other words among CR LF and LF lines",
+             START + "\r\n" + "".join(crlf[:k]) + changed + "".join(crlf[k + 1:]) + END + "\r\n",
+             "Diff in README.md at line 2:\n" +
+             "".join(" " + line.rstrip("\n") + "\\r\n" for line in lines[:k]) +
+             "-" + changed.rstrip("\n") + "\n+" + lines[k].rstrip("\n") + "\\r\n" +
+             "".join(" " + line.rstrip("\n") + "\\r\n" for line in lines[k + 1:])),
+        ]
+        for name, text, diff in cases:
+            with self.subTest(name):
+                self.readme(text)
+                result = run("--check", "README.md", cwd=self.crate)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), diff)
+
+    def test_a_byte_order_mark_before_the_start_marker(self):
+        bom = b"\xef\xbb\xbf"
+        path = self.readme(bom + (START + "\nold\n" + END + "\n").encode())
+        result = run("--write", "README.md", cwd=self.crate)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(path.read_bytes(), bom + (START + "\n").encode() + self.markdown +
+                         (END + "\n").encode())
+        check = run("--check", "README.md", cwd=self.crate)
+        self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
     def test_failing_manifest_or_missing_file(self):
         path = self.readme(START + "\nold\n" + END + "\n")
         (self.crate / "Cargo.toml").write_text("[features]\n## a\n#! b\n")
@@ -182,6 +284,15 @@ class Lint(Workflow):
         self.assertEqual(stale.stderr,
                          b"warning: `--allow std` silences nothing\n\n"
                          b"warning: 1 warning emitted\n")
+
+    def test_older_spellings_of_the_dependency_tables(self):
+        # Cargo refuses optional dev-dependencies, and takes optional build ones.
+        manifest = ("[dev_dependencies]\nfoo = { version = '1', optional = true }\n"
+                    "[build_dependencies]\nbar = { version = '1', optional = true }\n")
+        result = run("--lint", "-", stdin=manifest.encode())
+        self.assertNotIn(b"`foo`", result.stderr)
+        self.assertIn(b"warning: optional dependency `bar` has no documentation\n"
+                      b" --> <stdin>:4:1\n", result.stderr)
 
     def test_paths_as_the_user_opens_them(self):
         orig = self.crate / "sub"
@@ -232,6 +343,13 @@ class Json(Workflow):
             {"kind": "dependency", "name": "rand", "line": 17, "column": 1,
              "reason": "undocumented"},
         ])
+
+    def test_names_and_lists_as_cargo_reads_them(self):
+        manifest = ("[features]\n## All\ndefault = ['a', \"dep:b\"]\n## A\n'a' = []\n"
+                    "[dependencies]\n## B\n'b' = { package = 'optional-b', optional = true }\n")
+        document = json.loads(run("--format", "json", "-", stdin=manifest.encode()).stdout)
+        self.assertEqual([(i["name"], i["default"], i.get("enables")) for i in document["items"]],
+                         [("default", False, ["a", "dep:b"]), ("a", True, []), ("b", True, None)])
 
     def test_control_characters_and_failures(self):
         manifest = "[features]\n## tab\there \x01 \"q\" \\ \u2028 end\na = []\n"

@@ -10,6 +10,13 @@
 namespace quillmark {
 namespace {
 
+std::vector<std::string> entries_of(const Details& details, std::size_t item) {
+  const std::size_t begin = item == 0 ? 0 : details.entries_end[item - 1];
+  return std::vector<std::string>(
+      details.entries.begin() + static_cast<std::ptrdiff_t>(begin),
+      details.entries.begin() + static_cast<std::ptrdiff_t>(details.entries_end[item]));
+}
+
 Documentation read(const std::string& manifest) {
   auto documentation = read_documentation(manifest);
   EXPECT_TRUE(documentation.ok()) << documentation.error();
@@ -36,7 +43,10 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
       "serde = { version = '1', optional = true }\n"  // 15
       "#! Trailer\n";                                 // 16
   const Documentation documentation = read(manifest);
+  const Details details = read_details(documentation);
   ASSERT_EQ(documentation.items.size(), 5u);
+  ASSERT_EQ(details.positions.size(), 5u);
+  ASSERT_EQ(details.entries_end.size(), 5u);
   struct Expected {
     ItemKind kind;
     const char* name;
@@ -49,7 +59,7 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
       {ItemKind::text, "", "Intro", false, {3, 1}, {}},
       {ItemKind::feature, "std", "Standard library", true, {6, 3}, {"alloc", "dep:serde"}},
       {ItemKind::feature, "alloc", "Allocation\n\n indented", true, {12, 2}, {}},
-      {ItemKind::dependency, "serde", "Serde", false, {15, 1}, {}},  // dep:serde is no name
+      {ItemKind::dependency, "serde", "Serde", true, {15, 1}, {}},  // through std's dep:serde
       {ItemKind::text, "", "Trailer", false, {16, 1}, {}},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -57,17 +67,17 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
     const DocItem& item = documentation.items[i];
     EXPECT_EQ(item.kind, expected[i].kind);
     EXPECT_EQ(item.name, expected[i].name);
-    EXPECT_EQ(description_of(item), expected[i].description);
+    EXPECT_EQ(description_of(documentation, i), expected[i].description);
     EXPECT_EQ(item.enabled_by_default, expected[i].enabled);
-    EXPECT_EQ(item.position.line, expected[i].position.line);
-    EXPECT_EQ(item.position.column, expected[i].position.column);
-    EXPECT_EQ(item.enables, expected[i].enables);
+    EXPECT_EQ(details.positions[i].line, expected[i].position.line);
+    EXPECT_EQ(details.positions[i].column, expected[i].position.column);
+    EXPECT_EQ(entries_of(details, i), expected[i].enables);
   }
   // serde is documented and enabled through dep:serde, so cargo has no
   // feature of that name.
-  ASSERT_EQ(documentation.findings.size(), 1u);
-  EXPECT_EQ(documentation.findings[0].reason, FindingReason::hidden_by_dep);
-  EXPECT_EQ(documentation.findings[0].enabled_by, "std");
+  ASSERT_EQ(details.findings.size(), 1u);
+  EXPECT_EQ(details.findings[0].reason, FindingReason::hidden_by_dep);
+  EXPECT_EQ(details.findings[0].enabled_by, "std");
 }
 
 struct FindingCase {
@@ -110,6 +120,20 @@ TEST(ReadDocumentation, Findings) {
        "[dev-dependencies]\nfoo = { version = '1', optional = true }\n[dev-dependencies.bar]\n"
        "optional = true\n",
        {}},
+      {"optional among other keys and strings that name it",
+       "[dependencies]\nfoo = { version = '1', features = ['optional-x'], optional = true }\n"
+       "bar = { package = 'optional-bar', optional = true }\nbaz = { features = ['optional'] }\n",
+       {"undocumented dependency foo 2:1", "undocumented dependency bar 3:1"}},
+      {"quoted names are named without their quotes",
+       "[features]\n'x' = []\n[dependencies.'foo']\noptional = true\n",
+       {"undocumented feature x 2:1", "undocumented dependency foo 3:1"}},
+      {"the older spellings of dev- and build-dependencies",
+       "[dev_dependencies]\nfoo = { version = '1', optional = true }\n[dev_dependencies.bar]\n"
+       "optional = true\n[build_dependencies]\nbaz = { version = '1', optional = true }\n",
+       {"undocumented dependency baz 6:1"}},
+      {"nothing inside a multi-line string is an item",
+       "[package.metadata]\nx = \"\"\"\n[features]\nphantom = []\n\"\"\"\n[features]\nf = []\n",
+       {"undocumented feature f 7:1"}},
       {"a dependency in several tables counts once, documented if anywhere",
        "[target.'cfg(unix)'.dependencies]\nfoo = { version = '1', optional = true }\n"
        "bar = { version = '1', optional = true }\n[target.'cfg(windows)'.dependencies]\n"
@@ -120,9 +144,21 @@ TEST(ReadDocumentation, Findings) {
   for (const FindingCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> found;
-    for (const Finding& finding : read(c.manifest).findings) found.push_back(describe(finding));
+    for (const Finding& finding : read_details(read(c.manifest)).findings) {
+      found.push_back(describe(finding));
+    }
     EXPECT_EQ(found, c.findings);
   }
+}
+
+TEST(ReadDocumentation, ADocumentedDefaultListsWhatItEnables) {
+  const std::string manifest = "[features]\n## D\ndefault = ['a', \"dep:b\"]\n## A\na = []\n";
+  const Documentation documentation = read(manifest);
+  const Details details = read_details(documentation);
+  ASSERT_EQ(documentation.items.size(), 2u);
+  EXPECT_EQ(documentation.items[0].name, "default");
+  EXPECT_EQ(entries_of(details, 0), (std::vector<std::string>{"a", "dep:b"}));
+  EXPECT_TRUE(entries_of(details, 1).empty());
 }
 
 TEST(ReadDocumentation, FailsAsProcessTomlDoes) {

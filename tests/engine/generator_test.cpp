@@ -51,10 +51,6 @@ TEST(ProcessToml, FailureMessages) {
        "Dependency foo is not an optional dependency"},
       {"optional = false", "[dependencies]\n## d\nfoo = { version = \"1\", optional = false }\n",
        "Dependency foo is not an optional dependency"},
-      {"only the first optional counts",
-       "[dependencies]\n## d\nfoo = { version = \"1\", features = [\"optional\"], optional = true "
-       "}\n",
-       "Dependency foo is not an optional dependency"},
       {"optional without =", "[dependencies]\n## d\nfoo = { optional }\n",
        "Dependency foo is not an optional dependency"},
       {"documented plain dev-dependency", "[dev-dependencies]\n## d\nfoo = \"1\"\n",
@@ -92,9 +88,6 @@ TEST(ProcessToml, Documents) {
       {"free text but no feature", "#! Just text\n[features]\na = []\n#! more\n", kNothing},
       {"quoted key loses its double quotes", "[features]\n## d\n\"my-feature\" = []\n",
        "* **`my-feature`** \xE2\x80\x94  d\n"},
-      {"single quotes stay", "[features]\n## d\n'foo' = []\n", "* **`'foo'`** \xE2\x80\x94  d\n"},
-      {"dependency table name keeps its quotes", "## d\n[dependencies.\"foo\"]\nversion = '1'\n",
-       "* **`\"foo\"`** \xE2\x80\x94  d\n"},
       {"dependency table", "## d\n[dependencies.foo]\nversion = '1'\n",
        "* **`foo`** \xE2\x80\x94  d\n"},
       {"dependency table with spaces", "## d\n[ dependencies . foo ]\n",
@@ -133,10 +126,6 @@ TEST(ProcessToml, Documents) {
       {"cycle", "[features]\ndefault = ['a']\n## A\na = ['b']\n## B\nb = ['a']\n",
        "* **`a`** *(enabled by default)* \xE2\x80\x94  A\n"
        "* **`b`** *(enabled by default)* \xE2\x80\x94  B\n"},
-      {"entries match exact names only",
-       "[features]\ndefault = ['dep:x', 'y/std', 'z?/std']\n## x\nx = []\n## y\ny = []\n## z\nz = "
-       "[]\n",
-       "* **`x`** \xE2\x80\x94  x\n* **`y`** \xE2\x80\x94  y\n* **`z`** \xE2\x80\x94  z\n"},
       {"a default entry marks an optional dependency",
        "[features]\ndefault = ['serde']\n[dependencies]\n## S\nserde = { optional = true }\n",
        "* **`serde`** *(enabled by default)* \xE2\x80\x94  S\n"},
@@ -167,12 +156,6 @@ TEST(ProcessToml, Documents) {
       {"non-ASCII text is copied",
        "[features]\n## Gr\xC3\xBC\xC3\x9F\xE2\x80\x94 \xF0\x9F\x8E\x89\n\"\xC3\xA9\" = []\n",
        "* **`\xC3\xA9`** \xE2\x80\x94  Gr\xC3\xBC\xC3\x9F\xE2\x80\x94 \xF0\x9F\x8E\x89\n"},
-      {"## inside a \"\"\" string is a comment",
-       "[package]\ndescription = \"\"\"\n## Inside\n\"\"\"\nname = 'x'\n",
-       "Comment cannot be associated with a feature: \"Inside\""},
-      {"[ inside a \"\"\" string changes the table",
-       "[package]\ndescription = \"\"\"\n[features]\n\"\"\"\n## a\na = []\n",
-       "* **`a`** \xE2\x80\x94  a\n"},
   };
   for (const Case& c : cases) {
     auto result = process_toml(c.manifest, Args{});
@@ -200,6 +183,109 @@ TEST(ProcessToml, ReadsLiteralStringsAndAByteOrderMark) {
        "* **`a`** \xE2\x80\x94  A\n"},
       {"a second byte order mark is text", bom + bom + "[features]\n## A\na = []\n",
        "Comment cannot be associated with a feature: \"A\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = process_toml(c.manifest, {});
+    EXPECT_EQ(result.ok() ? result.value() : result.error(), c.expected);
+  }
+}
+
+// Forms cargo accepts that a reading of lines alone gets wrong: strings over
+// several lines, what `default` turns on through `dep:` and `/`, `optional`
+// among other keys and strings, and quoted names.
+TEST(ProcessToml, ReadsManifestsAsCargoDoes) {
+  const std::string f = "[features]\n## F\nf = []\n";
+  const std::string documented_f = "* **`f`** \xE2\x80\x94  F\n";
+  const std::vector<Case> cases = {
+      // Multi-line strings.
+      {"a release tool's replacements",
+       "[[package.metadata.release.pre-release-replacements]]\nreplace = \"\"\"\n"
+       "## [Unreleased] - ReleaseDate\n\"\"\"\n" +
+           f,
+       documented_f},
+      {"a header inside a string switches no table",
+       "[package]\ndescription = \"\"\"\n[features]\n\"\"\"\n## a\na = []\n",
+       "Comment cannot be associated with a feature: \"a\""},
+      {"a key inside a string is no feature",
+       "[package.metadata]\nnotes = '''\n[features]\n## P\nphantom = []\n'''\n" + f, documented_f},
+      {"blank and # lines belong to the string, which may close on one",
+       "[package]\na = \"\"\"\n\n# Heading\"\"\"\n" + f, documented_f},
+      {"an escaped quote does not close a basic string",
+       "[package]\na = \"\"\"\nx \\\"\"\"\n## inside\n\"\"\"\n" + f, documented_f},
+      {"a literal string has no escapes", "[package]\na = '''C:\\'''\n" + f, documented_f},
+      {"up to two more quotes belong to the closing ones",
+       "[package]\na = \"\"\"x\"\"\"\"\"\nb = '''y'''''\n" + f, documented_f},
+      {"one-line forms", "[package]\na = \"\"\"x\"\"\"\nb = '''y'''\nc = \"\"\n" + f, documented_f},
+      {"quotes inside a one-line string open nothing", "[package]\na = '\"\"\"'\nb = \"'''\"\n" + f,
+       documented_f},
+      {"a string open at the end", "[package]\na = \"\"\"\n## x\n",
+       "Parse error while parsing value a: unbalanced source"},
+      {"a string inside a dependency's table",
+       "[dependencies]\n## D\nd = { version = '1', notes = \"\"\"\n, optional = true\n\"\"\" }\n",
+       "Dependency d is not an optional dependency"},
+      {"a line-ending backslash escapes no quote on the next line",
+       "[dependencies]\n## D\nd = { notes = \"\"\"a\\\n\"\"\", optional = true }\n",
+       "* **`d`** \xE2\x80\x94  D\n"},
+      // What `default` turns on.
+      {"dep:NAME marks NAME without following a feature of that name",
+       "[features]\ndefault = ['dep:d']\nd = ['extra']\n## E\nextra = []\n"
+       "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
+       "* **`extra`** \xE2\x80\x94  E\n* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
+      {"dep:NAME turns on the dependency, not the feature of that name",
+       "[features]\ndefault = ['dep:d']\n## F\nd = ['extra']\nextra = []\n"
+       "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
+       "* **`d`** \xE2\x80\x94  F\n* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
+      {"a plain NAME turns on the feature, not a dependency that dep: hides",
+       "[features]\ndefault = ['h']\n## F\nh = ['from-h']\n## G\nfrom-h = []\nx = ['dep:h']\n"
+       "[dependencies]\n## D\nh = { version = '1', optional = true }\n",
+       "* **`h`** *(enabled by default)* \xE2\x80\x94  F\n"
+       "* **`from-h`** *(enabled by default)* \xE2\x80\x94  G\n* **`h`** \xE2\x80\x94  D\n"},
+      {"NAME/FEATURE turns on the dependency and the feature NAME",
+       "[features]\ndefault = ['d/f']\n## F\nd = ['dep:d']\n"
+       "[dependencies]\n## D\nd = { version = '1', optional = true }\n",
+       "* **`d`** *(enabled by default)* \xE2\x80\x94  F\n"
+       "* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"},
+      {"NAME/FEATURE marks NAME and follows its feature",
+       "[features]\ndefault = ['d/f']\n## D\nd = ['dep:d', 'extra']\n## E\nextra = []\n",
+       "* **`d`** *(enabled by default)* \xE2\x80\x94  D\n"
+       "* **`extra`** *(enabled by default)* \xE2\x80\x94  E\n"},
+      {"NAME?/FEATURE turns on nothing by itself",
+       "[features]\ndefault = ['d?/f']\n[dependencies]\n## D\nd = { version = '1', optional = true "
+       "}\n",
+       "* **`d`** \xE2\x80\x94  D\n"},
+      {"a dependency's feature through a chain",
+       "[features]\ndefault = ['std']\n## S\nstd = ['crossbeam-utils/std']\n[dependencies]\n## U\n"
+       "crossbeam-utils = { version = '0.8', optional = true }\n",
+       "* **`std`** *(enabled by default)* \xE2\x80\x94  S\n"
+       "* **`crossbeam-utils`** *(enabled by default)* \xE2\x80\x94  U\n"},
+      // `optional` as a key of the dependency's table.
+      {"optional after a list that names it",
+       "[dependencies]\n## d\nfoo = { version = \"1\", features = [\"optional-x\"], optional = "
+       "true "
+       "}\n",
+       "* **`foo`** \xE2\x80\x94  d\n"},
+      {"optional after a string that names it",
+       "[dependencies]\n## d\nbar = { package = \"optional-bar\", version = \"1\", optional = true "
+       "}\n",
+       "* **`bar`** \xE2\x80\x94  d\n"},
+      {"optional only inside a string",
+       "[dependencies]\n## d\nfoo = { version = \"1\", features = [\"optional = true\"] }\n",
+       "Dependency foo is not an optional dependency"},
+      {"optional only in a nested table",
+       "[dependencies]\n## d\nfoo = { x = { optional = true } }\n",
+       "Dependency foo is not an optional dependency"},
+      // Quoted names.
+      {"a literal key names what is inside its quotes",
+       "[features]\n'default' = ['single']\n## d\n'single' = []\n",
+       "* **`single`** *(enabled by default)* \xE2\x80\x94  d\n"},
+      {"a quoted header part names what is inside its quotes",
+       "## d\n[dependencies.\"foo\"]\nversion = '1'\n## e\n[dependencies.'bar']\n",
+       "* **`foo`** \xE2\x80\x94  d\n* **`bar`** \xE2\x80\x94  e\n"},
+      {"a literal dependency key", "[dependencies]\n## d\n'bar' = { optional = true }\n",
+       "* **`bar`** \xE2\x80\x94  d\n"},
+      {"messages carry the name without quotes", "[dependencies]\n## d\n'foo' = '1'\n",
+       "Dependency foo is not an optional dependency"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,15 +16,19 @@ std::vector<std::string_view> views(const std::vector<std::string>& texts) {
 TEST(NameIndex, EveryNameStandsAtItsFirstPlace) {
   const std::vector<std::string> texts = {"a", "b", "a", "", "b", ""};
   const auto names = views(texts);
-  const NameIndex index(names);
+  const auto hashed = hash_names(names);
+  NameIndex index(names, hashed);
+  EXPECT_EQ(index.find("a"), NameIndex::npos);  // nothing added yet
   const std::vector<std::size_t> first = {0, 1, 0, 3, 1, 3};
   for (std::size_t place = 0; place < names.size(); ++place) {
-    EXPECT_EQ(index.first_place(place), first[place]) << place;
+    EXPECT_EQ(index.add(place), first[place]) << place;
   }
   EXPECT_EQ(index.find("b"), 1u);
   EXPECT_EQ(index.find(""), 3u);
-  EXPECT_FALSE(index.find("c"));
-  EXPECT_FALSE(NameIndex(std::vector<std::string_view>{}).find(""));
+  EXPECT_EQ(index.find("c"), NameIndex::npos);
+  const std::vector<std::string_view> none;
+  const std::vector<std::uint64_t> no_hashes;
+  EXPECT_EQ(NameIndex(none, no_hashes).find(""), NameIndex::npos);
 }
 
 TEST(NameIndex, TellsApartNamesThatShareBytes) {
@@ -45,10 +49,12 @@ TEST(NameIndex, TellsApartNamesThatShareBytes) {
   const std::size_t distinct = texts.size();
   for (std::size_t i = 0; i < distinct; ++i) texts.push_back(texts[i]);  // copies elsewhere
   const auto names = views(texts);
-  const NameIndex index(names);
+  const auto hashed = hash_names(names);
+  NameIndex index(names, hashed);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(index.add(i), i % distinct) << i;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(index.first_place(i), i % distinct) << i;
     EXPECT_EQ(index.find(texts[i]), i % distinct) << i;
+    EXPECT_EQ(index.find(i), i % distinct) << i;
   }
 }
 

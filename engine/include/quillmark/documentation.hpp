@@ -1,7 +1,8 @@
 // What a manifest documents, read once and kept as data: the documented
-// features and optional dependencies with the free text between them, and the
-// items it leaves undocumented. The Markdown of the macro is one rendering of
-// it; the command renders it as JSON and as lint warnings too.
+// features and optional dependencies with the free text between them. The
+// Markdown of the macro is one rendering of it; the command renders it as
+// JSON and as lint warnings too, with details (positions, list entries, the
+// items left undocumented) read again from the text when asked.
 #pragma once
 
 #include <cstddef>
@@ -23,21 +24,39 @@ struct Position {
 enum class ItemKind { feature, dependency, text };
 
 /// One documented feature or optional dependency, or one block of free text.
-/// The views point into the manifest text that was read.
 struct DocItem {
   ItemKind kind = ItemKind::feature;
-  /// The feature's or dependency's name; empty for text.
-  std::string_view name;
-  /// The text after `##` (or, for a text block, after `#!`) of each doc line,
-  /// in order: empty for a bare marker, otherwise starting with its space.
-  std::vector<std::string_view> lines;
   /// Whether `default` enables it, directly or through other features.
   bool enabled_by_default = false;
-  /// The key, the `[` of the table header, or a text block's first line.
-  Position position;
-  /// A feature's list, entry by entry, with their quotes stripped.
-  std::vector<std::string> enables;
+  /// The feature's or dependency's name, a view into the manifest; empty for
+  /// text.
+  std::string_view name;
+  /// Where its doc lines end in Documentation::lines; they begin where the
+  /// previous item's end.
+  std::size_t lines_end = 0;
 };
+
+/// The documentation of a manifest. Everything in it views the manifest text,
+/// which must outlive it.
+struct Documentation {
+  /// The manifest as read, without the byte order mark it may begin with.
+  std::string_view text;
+  /// The items, in manifest order.
+  std::vector<DocItem> items;
+  /// The doc lines of all items, in order: the text after `##` (or, for a
+  /// text block, after `#!`) of each, empty for a bare marker, otherwise
+  /// starting with its space.
+  std::vector<std::string_view> lines;
+
+  /// The index in `lines` of the first doc line of item `item`.
+  std::size_t lines_begin(std::size_t item) const {
+    return item == 0 ? 0 : items[item - 1].lines_end;
+  }
+};
+
+/// Reads a manifest, with the failures of process_toml. The result views the
+/// text, which must outlive it.
+Result<Documentation> read_documentation(std::string_view manifest);
 
 /// Why an item shows up among the findings.
 enum class FindingReason {
@@ -55,14 +74,26 @@ struct Finding {
   std::string_view enabled_by;
 };
 
-struct Documentation {
-  std::vector<DocItem> items;     ///< in manifest order
-  std::vector<Finding> findings;  ///< in manifest order
+/// What only the JSON and the lint need, read from the manifest text again.
+struct Details {
+  /// Where each item stands: its key, the `[` of its table header, or a text
+  /// block's first line.
+  std::vector<Position> positions;
+  /// The entries of the lists of all documented features, each list in
+  /// order, as written but for their quotes.
+  std::vector<std::string> entries;
+  /// Where each item's entries end in `entries`; they begin where the
+  /// previous item's end. Only features have entries.
+  std::vector<std::size_t> entries_end;
+  /// The features and optional dependencies that want documentation, and
+  /// the documented items that cargo does not take for features, in
+  /// manifest order.
+  std::vector<Finding> findings;
 };
 
-/// Reads a manifest, with the failures of process_toml. The result views the
-/// text, which must outlive it.
-Result<Documentation> read_documentation(std::string_view manifest);
+/// Reads the details of a documentation that read_documentation() gave. The
+/// result views the manifest text too.
+Details read_details(const Documentation& documentation);
 
 /// The Markdown that process_toml gives for the documentation, with `label`
 /// (which holds "{feature}") showing each name.
@@ -71,13 +102,13 @@ std::string render_markdown(const Documentation& documentation, std::string_view
 /// The label the Markdown shows a name with when none is given.
 constexpr std::string_view kDefaultFeatureLabel = "**`{feature}`**";
 
-/// Appends a text block as the Markdown shows it: each of its lines and a
+/// Returns a text block as the Markdown shows it: each of its lines and a
 /// line feed.
-void append_text_markdown(std::string& out, const DocItem& item);
+std::string text_markdown(const Documentation& documentation, std::size_t item);
 
-/// An item's documentation as written: of each line the text after `## `
-/// (nothing for a bare `##`), one line feed between lines, trailing white
-/// space removed.
-std::string description_of(const DocItem& item);
+/// Returns an item's documentation as written: of each line the text after
+/// `## ` (nothing for a bare `##`), one line feed between lines, trailing
+/// white space removed.
+std::string description_of(const Documentation& documentation, std::size_t item);
 
 }  // namespace quillmark

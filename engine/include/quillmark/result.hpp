@@ -1,6 +1,7 @@
 // A value or a failure message: how every fallible step reports its outcome.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,7 +14,8 @@ struct Failure {
 };
 
 /// Holds either a T or a Failure. Expected problems travel as values of this
-/// type; nothing in the library throws to report them.
+/// type; nothing in the library throws to report them. Asking a failure for
+/// its value is a programming error, caught by an assertion in debug builds.
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -23,9 +25,18 @@ class [[nodiscard]] Result {
   bool ok() const noexcept { return value_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
 
-  const T& value() const& { return *value_; }
-  T& value() & { return *value_; }
-  T&& value() && { return std::move(*value_); }
+  const T& value() const& {
+    assert(ok());
+    return *value_;
+  }
+  T& value() & {
+    assert(ok());
+    return *value_;
+  }
+  T&& value() && {
+    assert(ok());
+    return std::move(*value_);
+  }
 
   const std::string& error() const& { return error_; }
   std::string&& error() && { return std::move(error_); }
@@ -33,6 +44,25 @@ class [[nodiscard]] Result {
  private:
   std::optional<T> value_;
   std::string error_;  // empty unless this is a failure
+};
+
+/// Success with nothing to give, or a Failure.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure)  // NOLINT: implicit by design
+      : failed_(true), error_(std::move(failure.message)) {}
+
+  bool ok() const noexcept { return !failed_; }
+  explicit operator bool() const noexcept { return ok(); }
+
+  const std::string& error() const& { return error_; }
+  std::string&& error() && { return std::move(error_); }
+
+ private:
+  bool failed_ = false;
+  std::string error_;
 };
 
 /// Shorthand for building the failure half.

@@ -1,0 +1,29 @@
+// Reading a manifest's documentation: one walk over its lines, then the
+// default closure; and the details, from a second walk, when asked.
+
+#include <utility>
+
+#include "default_closure.hpp"
+#include "findings.hpp"
+#include "lines.hpp"
+#include "manifest_walk.hpp"
+#include "quillmark/documentation.hpp"
+
+namespace quillmark {
+
+Result<Documentation> read_documentation(std::string_view manifest) {
+  auto reading = engine::walk_manifest(engine::skip_byte_order_mark(manifest), nullptr);
+  if (!reading) return fail(std::move(reading).error());
+  engine::mark_enabled_by_default(reading.value());
+  return std::move(reading.value().documentation);
+}
+
+Details read_details(const Documentation& documentation) {
+  engine::WalkDetails walk;
+  // The text was read without failure before, so it is again.
+  if (!engine::walk_manifest(documentation.text, &walk)) return {};
+  walk.details.findings = engine::find_findings(walk);
+  return std::move(walk.details);
+}
+
+}  // namespace quillmark

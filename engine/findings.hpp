@@ -1,0 +1,19 @@
+// The findings of the lint: what wants documentation, and what is documented
+// but no feature to cargo.
+#pragma once
+
+#include <vector>
+
+#include "manifest_walk.hpp"
+
+namespace quillmark::engine {
+
+/// Returns, in manifest order, the features that are not documented, the
+/// optional dependencies that are not documented and that no feature enables
+/// as `dep:NAME`, the documented dependencies that a feature enables so, and
+/// the documented dependency tables that do not say `optional = true`. A
+/// dependency declared in several tables counts once, documented if it is
+/// anywhere.
+std::vector<Finding> find_findings(const WalkDetails& walk);
+
+}  // namespace quillmark::engine

@@ -1,0 +1,333 @@
+// The walk over the manifest lines: table headers, `key = value` lines and
+// doc lines, one at a time, each line seen once.
+
+#include "manifest_walk.hpp"
+
+#include <initializer_list>
+#include <utility>
+
+#include "lines.hpp"
+#include "name_index.hpp"
+#include "strings.hpp"
+#include "values.hpp"
+
+namespace quillmark::engine {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
+/// Returns the name a key stands for: the text inside the quotes of a
+/// literal key ('…'), otherwise the key without the `"` characters at either
+/// end. The result is always a view into `key`.
+std::string_view key_name(std::string_view key) {
+  if (key.size() >= 2 && key.front() == '\'' && key.back() == '\'') {
+    return key.substr(1, key.size() - 2);
+  }
+  const std::size_t first = key.find_first_not_of('"');
+  if (first == kNone) return key.substr(key.size());
+  return key.substr(first, key.find_last_not_of('"') - first + 1);
+}
+
+/// Returns the name the last part of a table header stands for: the text
+/// inside the quotes when it is a quoted key ("…" or '…'), otherwise the
+/// part itself.
+std::string_view header_name(std::string_view part) {
+  if (part.size() >= 2 && (part.front() == '"' || part.front() == '\'') &&
+      part.back() == part.front()) {
+    return part.substr(1, part.size() - 2);
+  }
+  return part;
+}
+
+/// Whether a dependency's value is an inline table that says
+/// `optional = true`: `optional` as a key of the table itself (at the start
+/// of its contents or after a `,`, outside strings and nested tables and
+/// arrays), followed by `=` and a value that begins with "true".
+bool declares_optional(std::string_view value) {
+  value = trim(value);
+  if (!starts_with(value, "{")) return false;
+  constexpr std::string_view kOptional = "optional";
+  std::size_t depth = 0;
+  bool at_key = false;  // a key of the table itself may start here
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    switch (c) {
+      case '"':
+      case '\'': {
+        const StringKind kind = string_opening(value, i);
+        const std::size_t close = string_close(value, i + delimiter_size(kind), kind);
+        if (close == kNone) return false;
+        i = close - 1;
+        at_key = false;
+        continue;
+      }
+      case '{':
+      case '[':
+        ++depth;
+        at_key = depth == 1;
+        continue;
+      case '}':
+      case ']':
+        if (--depth == 0) return false;
+        at_key = false;
+        continue;
+      case ',':
+        at_key = depth == 1;
+        continue;
+      default:
+        break;
+    }
+    if (is_ascii_space(c)) continue;
+    if (at_key && starts_with(value.substr(i), kOptional)) {
+      const std::string_view after = trim(value.substr(i + kOptional.size()));
+      if (starts_with(after, "=") && starts_with(trim(after.substr(1)), "true")) return true;
+    }
+    at_key = false;
+  }
+  return false;
+}
+
+/// Whether a table holds dev-dependencies, in either spelling cargo takes.
+bool is_dev_table(std::string_view table) {
+  return ends_with(table, "dev-dependencies") || ends_with(table, "dev_dependencies");
+}
+
+/// The working state of one walk over the manifest lines.
+class Walk {
+ public:
+  Walk(std::string_view text, WalkDetails* details) : details_(details) {
+    reading_.documentation.text = text;
+    // Room for the items, doc lines and names of a manifest as densely
+    // documented as large real ones are (a doc line in every 100 bytes, an
+    // item and a name in every 256), so that the arrays do not grow on those;
+    // on denser ones they grow.
+    const std::size_t lines = text.size() / 100 + 1;
+    const std::size_t items = text.size() / 256 + 1;
+    reading_.documentation.items.reserve(items);
+    reading_.documentation.lines.reserve(lines);
+    reading_.names.reserve(items);
+    reading_.hashes.reserve(items);
+    reading_.is_list.reserve(items);
+    reading_.is_item.reserve(items);
+  }
+
+  /// Handles one line; `lines` is the cursor it came from, for values that
+  /// go on over further lines.
+  Result<void> take(std::string_view line, ManifestLines& lines) {
+    if (details_ != nullptr) here_ = Position{lines.line_number(), lines.column(line)};
+    const DocLine doc = doc_line(line);
+    if (doc.marker != DocMarker::none) {
+      if (!doc.is_doc) return {};
+      if (doc.marker == DocMarker::text) return text_line(doc.text);
+      comment_line(doc.text);
+      return {};
+    }
+    if (line.front() == '[') return table_header(line);
+    const std::size_t equals = line.find('=');
+    if (equals != kNone) return key_value(line, equals, lines);
+    return {};
+  }
+
+  /// Ends the walk once the lines are used up.
+  Result<void> finish() {
+    if (comment_pending()) return fail("Found comment not associated with a feature");
+    flush_text();
+    return {};
+  }
+
+  Reading take_reading() { return std::move(reading_); }
+
+ private:
+  Documentation& documentation() { return reading_.documentation; }
+
+  bool comment_pending() const { return comment_lines_ > 0; }
+
+  // The pending doc lines are the last ones of documentation().lines: first
+  // the `#!` lines of a text block, then the `##` lines of a comment (a
+  // `#!` line after a `##` one is a failure).
+
+  Result<void> text_line(std::string_view text) {
+    if (comment_pending()) return fail("Cannot mix ## and #! comments between features.");
+    if (text_lines_ == 0) text_position_ = here_;
+    documentation().lines.push_back(text);
+    ++text_lines_;
+    return {};
+  }
+
+  void comment_line(std::string_view text) {
+    documentation().lines.push_back(text);
+    ++comment_lines_;
+  }
+
+  Result<void> table_header(std::string_view line) {
+    const std::size_t close = line.find(']', 1);
+    if (close == kNone) return fail(concat({"Parse error while parsing line: ", line}));
+    table_ = trim(line.substr(1, close - 1));
+    in_features_ = table_ == "features";
+    in_dependencies_ = ends_with(table_, "dependencies");
+    in_dev_ = in_dependencies_ && is_dev_table(table_);
+    table_candidate_ = kNone;  // the table before this one has ended
+    if (!comment_pending() && details_ == nullptr) return {};
+    // A `[...dependencies.NAME]` table declares one dependency.
+    const std::size_t dot = table_.rfind('.');
+    const std::string_view owner = dot == kNone ? std::string_view() : trim(table_.substr(0, dot));
+    if (dot == kNone || !ends_with(owner, "dependencies")) {
+      if (comment_pending()) return fail(concat({"Not a feature: `", line, "`"}));
+      return {};
+    }
+    const std::string_view name = header_name(trim(table_.substr(dot + 1)));
+    if (details_ != nullptr) {
+      table_candidate_ = details_->candidates.size();
+      details_->candidates.push_back(
+          Candidate::dependency_table(name, here_, comment_pending(), is_dev_table(owner)));
+    }
+    if (comment_pending()) document_dependency(name);
+    return {};
+  }
+
+  Result<void> key_value(std::string_view line, std::size_t equals, ManifestLines& lines) {
+    const std::string_view key = key_name(trim(line.substr(0, equals)));
+    const auto value = get_balanced(line.substr(equals + 1), lines, joined_);
+    if (!value) {
+      return fail(concat({"Parse error while parsing value ", key, ": ", value.error()}));
+    }
+    if (in_features_) {
+      if (auto listed = add_list(key, value.value()); !listed) return listed;
+    }
+    if (details_ != nullptr && (in_dependencies_ || table_candidate_ != kNone)) {
+      note_dependency(key, value.value());
+    }
+    if (!comment_pending()) return {};
+    return document_key(key, value.value());
+  }
+
+  /// Reads a value of the `features` table, which must be a list, and keeps
+  /// its key for the default closure.
+  Result<void> add_list(std::string_view key, std::string_view value) {
+    auto entries = parse_feature_deps(value, key);
+    if (!entries) return fail(std::move(entries).error());
+    add_name(key, true);
+    if (details_ == nullptr) return {};
+    if (key != "default") {
+      details_->candidates.push_back(Candidate::feature(key, here_, comment_pending()));
+    }
+    while (const auto entry = entries.value().next()) {
+      if (starts_with(*entry, "dep:")) {
+        details_->dep_targets.emplace_back(entry->substr(4));
+        details_->dep_enablers.push_back(key);
+      }
+      if (comment_pending()) details_->details.entries.emplace_back(*entry);
+    }
+    return {};
+  }
+
+  /// Notes a key of a dependency table, or of a dependency's own table, for
+  /// the findings.
+  void note_dependency(std::string_view key, std::string_view value) {
+    if (table_candidate_ != kNone && key == "optional" && trim(value) == "true") {
+      details_->candidates[table_candidate_].optional = true;
+    }
+    if (!in_dependencies_) return;
+    const bool optional = declares_optional(value);
+    if (optional || comment_pending()) {
+      details_->candidates.push_back(
+          Candidate::inline_dependency(key, here_, comment_pending(), optional, in_dev_));
+    }
+  }
+
+  /// Documents the key with the pending comment, where that can be done.
+  Result<void> document_key(std::string_view key, std::string_view value) {
+    if (in_dependencies_) {
+      if (!declares_optional(value)) {
+        return fail(concat({"Dependency ", key, " is not an optional dependency"}));
+      }
+      document_dependency(key);
+      return {};
+    }
+    if (!in_features_) {
+      std::string comment;
+      const auto& lines = documentation().lines;
+      for (std::size_t i = lines.size() - comment_lines_; i < lines.size(); ++i) {
+        comment.append(concat({" ", lines[i], "\n"}));
+      }
+      return fail(concat({"Comment cannot be associated with a feature: \"", trim(comment), "\""}));
+    }
+    document(ItemKind::feature, key);  // its list's key names it for the closure
+    return {};
+  }
+
+  void document_dependency(std::string_view name) {
+    add_name(name, false);
+    document(ItemKind::dependency, name);
+  }
+
+  /// Adds a name for the default closure, hashed while its text is at hand.
+  void add_name(std::string_view name, bool is_list) {
+    reading_.names.push_back(name);
+    reading_.hashes.push_back(hash_name(name));
+    reading_.is_list.push_back(is_list);
+    reading_.is_item.push_back(false);
+  }
+
+  /// Appends the free text gathered so far, if any, as an item.
+  void flush_text() {
+    if (text_lines_ == 0) return;
+    pending_begin_ += text_lines_;
+    text_lines_ = 0;
+    documentation().items.push_back({ItemKind::text, false, {}, pending_begin_});
+    if (details_ != nullptr) {
+      Details& details = details_->details;
+      details.positions.push_back(text_position_);
+      details.entries_end.push_back(details.entries_end.empty() ? 0 : details.entries_end.back());
+    }
+  }
+
+  /// Appends a documented item, named by the last name added, that takes
+  /// over the pending comment.
+  void document(ItemKind kind, std::string_view name) {
+    reading_.is_item[reading_.names.size() - 1] = true;
+    flush_text();
+    pending_begin_ += comment_lines_;
+    comment_lines_ = 0;
+    documentation().items.push_back({kind, false, name, pending_begin_});
+    if (details_ != nullptr) {
+      Details& details = details_->details;
+      details.positions.push_back(here_);
+      details.entries_end.push_back(details.entries.size());
+    }
+  }
+
+  WalkDetails* details_;  // null unless the details are gathered
+  Reading reading_;
+  std::string_view table_;               // the current table, a view into the manifest
+  bool in_features_ = false;             // it is exactly `features`
+  bool in_dependencies_ = false;         // it ends with `dependencies`
+  bool in_dev_ = false;                  // it holds dev-dependencies
+  std::size_t table_candidate_ = kNone;  // a `[...dependencies.NAME]` table's candidate
+  std::size_t pending_begin_ = 0;        // where the pending doc lines begin
+  std::size_t text_lines_ = 0;           // pending `#!` lines
+  std::size_t comment_lines_ = 0;        // pending `##` lines, after those
+  Position here_;                        // where the line being taken begins (with details)
+  Position text_position_;               // where the pending text begins (with details)
+  std::string joined_;                   // the last value read from several lines
+};
+
+}  // namespace
+
+Result<Reading> walk_manifest(std::string_view text, WalkDetails* details) {
+  Walk walk(text, details);
+  ManifestLines lines(text);
+  while (const auto line = lines.next()) {
+    if (auto taken = walk.take(*line, lines); !taken) return fail(std::move(taken).error());
+  }
+  if (auto finished = walk.finish(); !finished) return fail(std::move(finished).error());
+  return walk.take_reading();
+}
+
+}  // namespace quillmark::engine
