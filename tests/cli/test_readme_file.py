@@ -11,6 +11,7 @@ act between the steps of a replacement need a build with test hooks (a CMake
 debug build sets QUILLMARK_TEST_HOOKS=1 for them); elsewhere they are skipped.
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -185,6 +186,43 @@ class ReadOnlyAttribute(ReadmeFileCase):
         self.assert_error(result, "Can't write README.md: " + ACCESS_DENIED)
         self.assertEqual(path.read_bytes(), STALE)
         self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+
+
+@unittest.skipUnless(WINDOWS, "an open file keeps other processes out on Windows only")
+class HeldOpen(ReadmeFileCase):
+    """Another program holds the README open (an editor, an indexer, a virus
+    scanner): the update fails as Rust's std::fs would, and writes nothing."""
+
+    @contextlib.contextmanager
+    def held(self, path, share):
+        """`path` kept open by another process, sharing only `share` with others."""
+        holder = subprocess.Popen([*COMMAND[:-1], os.environ["QUILLMARK_HOLD_OPEN"], str(path),
+                                   share], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            yield
+        finally:
+            holder.communicate(timeout=60)
+
+    def test_the_update_fails_as_rust_reports_it(self):
+        cases = [
+            # Readable, but neither writable nor deletable: the rename is refused.
+            ("read", "Can't write README.md: "
+             'Os { code: 5, kind: PermissionDenied, message: "Access is denied." }'),
+            # Not even readable.
+            ("none", "Can't open README.md: "
+             'Os { code: 32, kind: Uncategorized, message: "The process cannot access the file '
+             'because it is being used by another process." }'),
+        ]
+        for share, message in cases:
+            with self.subTest(share=share):
+                path = self.readme()
+                with self.held(path, share):
+                    self.assert_error(run("--write", "README.md", cwd=self.crate), message)
+                    self.assertEqual(path.read_bytes(), STALE)
+                    self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+                self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
+                self.assertEqual(path.read_bytes(), UPDATED)
 
 
 @unittest.skipUnless(POSIX, "modes, owners and folders a user cannot write to")

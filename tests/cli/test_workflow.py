@@ -250,15 +250,21 @@ class ReadmeSection(Workflow):
         self.assertEqual(missing.returncode, 1)
         self.assertTrue(missing.stderr.startswith(b"error: Can't open NOPE.md: Os { code: 2, "))
 
-    @unittest.skipIf(os.name != "posix" or WINDOWS, "Windows has no file modes")
-    def test_write_keeps_the_mode_and_updates_a_link_target(self):
+    def test_write_goes_through_a_link_to_its_target(self):
+        # Under Wine the link is made on the Linux side, which Wine follows.
         target = self.readme(START + "\nold\n" + END + "\n", "real.md")
-        target.chmod(0o640)
-        (self.crate / "README.md").symlink_to("real.md")
+        if os.name == "posix":
+            target.chmod(0o640)
+        try:
+            (self.crate / "README.md").symlink_to("real.md")
+        except OSError as error:  # Windows without the privilege to make links
+            self.skipTest("cannot create a symbolic link: %s" % error)
         self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
         self.assertTrue((self.crate / "README.md").is_symlink())
+        self.assertEqual(os.readlink(self.crate / "README.md"), "real.md")
         self.assertIn(b"* **`std`**", target.read_bytes())
-        self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o640)
+        if not WINDOWS:  # Windows has no file modes
+            self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o640)
         leftovers = [p.name for p in self.crate.iterdir() if "quillmark-" in p.name]
         self.assertEqual(leftovers, [])
 
