@@ -61,6 +61,12 @@ std::string temporary_file_name(unsigned long process, unsigned attempt) {
 
 constexpr unsigned kNameAttempts = 100;
 
+/// The name of the attempt: the tests' first name, or one drawn afresh.
+std::string candidate_name(const ReplaceOptions& options, unsigned long process, unsigned attempt) {
+  if (attempt == 0 && !options.first_temporary_name.empty()) return options.first_temporary_name;
+  return temporary_file_name(process, attempt);
+}
+
 }  // namespace
 
 #ifndef _WIN32
@@ -140,9 +146,9 @@ int open_folder(const std::string& folder) {
 
 /// Creates a temporary file under a name of its own, readable and writable
 /// by its owner only. Returns 0, or the errno of the failure.
-int create_named(Temporary& temporary) {
+int create_named(Temporary& temporary, const ReplaceOptions& options) {
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = temporary_file_name(static_cast<unsigned long>(::getpid()), attempt);
+    std::string name = candidate_name(options, static_cast<unsigned long>(::getpid()), attempt);
     const int fd = ::openat(temporary.folder, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -166,10 +172,10 @@ bool create_unnamed(Temporary& temporary) {
 
 /// Gives the complete unnamed file a name, through /proc, which needs no
 /// privilege. Returns 0, or the errno of the failure.
-int name_unnamed(Temporary& temporary) {
+int name_unnamed(Temporary& temporary, const ReplaceOptions& options) {
   const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd);
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = temporary_file_name(static_cast<unsigned long>(::getpid()), attempt);
+    std::string name = candidate_name(options, static_cast<unsigned long>(::getpid()), attempt);
     if (::linkat(AT_FDCWD, self.c_str(), temporary.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary.name = std::move(name);
       return 0;
@@ -324,7 +330,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   unnamed = options.unnamed_temporary && create_unnamed(temporary);
 #endif
   if (!unnamed) {
-    const int error = create_named(temporary);
+    const int error = create_named(temporary, options);
     if (error != 0) {
       return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
     }
@@ -337,10 +343,10 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
 #if defined(__linux__) && defined(O_TMPFILE)
   // The complete file gets a name only now, so that a process killed before
   // leaves nothing of it.
-  if (unnamed && name_unnamed(temporary) != 0) {
+  if (unnamed && name_unnamed(temporary, options) != 0) {
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
-    const int error = create_named(temporary);
+    const int error = create_named(temporary, options);
     if (error != 0) {
       return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
     }
@@ -541,7 +547,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   std::wstring temporary;
   OwnedHandle file(INVALID_HANDLE_VALUE);
   for (unsigned attempt = 0; !file.valid(); ++attempt) {
-    const std::string name = temporary_file_name(GetCurrentProcessId(), attempt);
+    const std::string name = candidate_name(options, GetCurrentProcessId(), attempt);
     temporary = folder + L"\\" + std::wstring(name.begin(), name.end());
     file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -30,6 +30,10 @@ struct ReplaceOptions {
   /// temporary file from the start.
   bool unnamed_temporary = true;
   UpdateHook hook;
+  /// For tests: the name that the first attempt gives the temporary file in
+  /// the file's folder, instead of one drawn afresh (the later attempts draw
+  /// theirs). Empty for none.
+  std::string first_temporary_name;
 };
 
 /// The file now holds the new content.

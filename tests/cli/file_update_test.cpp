@@ -44,7 +44,7 @@ struct StepAction {
   }
 };
 
-[[maybe_unused]] std::set<std::string> names_in(const fs::path& folder) {
+std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     names.insert(entry.path().filename().string());
@@ -52,7 +52,7 @@ struct StepAction {
   return names;
 }
 
-[[maybe_unused]] std::string slurp(const fs::path& path) {
+std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -181,6 +181,27 @@ TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
 }
 
 #endif
+
+// The temporary file is always a new one: a file that already has the name
+// tried is left as it is, and another name is taken. (A named temporary file
+// everywhere; on Linux also the unnamed one, when it gets its name.)
+TEST(FileUpdate, NeverTakesOverAFileUnderTheTemporaryName) {
+  for (const bool unnamed : {false, true}) {
+    TempDir dir;
+    const std::string readme = dir.write("README.md", "old");
+    const fs::path taken = dir.write(".quillmark-taken.tmp", "someone else's");
+    Result<FileUpdate> file = FileUpdate::open(readme);
+    ASSERT_TRUE(file) << file.error();
+    ReplaceOptions options;
+    options.unnamed_temporary = unnamed;
+    options.first_temporary_name = ".quillmark-taken.tmp";
+    const Result<Replaced> replaced = file.value().replace({"new"}, options);
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(slurp(readme), "new");
+    EXPECT_EQ(slurp(taken), "someone else's");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{".quillmark-taken.tmp", "README.md"}));
+  }
+}
 
 TEST(FileUpdate, ReadsBackWhatItRead) {
   TempDir dir;
