@@ -118,9 +118,32 @@ fn main() {
         );
         println!("cargo:rustc-link-arg-bins={}", command.display());
         println!("cargo:rustc-link-arg-bins={}", library.display());
-        if let Some(runtime) = cpp_runtime(&compiler, &target) {
+        let runtime = cpp_runtime(&compiler, &target);
+        if target.ends_with("-windows-gnu") {
+            link_mingw_runtime(runtime.as_deref());
+        } else if let Some(runtime) = runtime {
             println!("cargo:rustc-link-arg-bins=-l{}", runtime);
         }
+    }
+}
+
+/// What the command's archives need with MinGW. The arguments given here come
+/// after rustc's own libraries (msvcrt, mingwex, kernel32), so those that the
+/// archives call are named again after them. The C++ runtime, with the parts
+/// of libgcc it needs and winpthreads, which it calls in the POSIX-threads
+/// variant of MinGW, is linked statically: the installed command runs without
+/// libstdc++-6.dll or libwinpthread-1.dll beside it.
+fn link_mingw_runtime(runtime: Option<&str>) {
+    println!("cargo:rustc-link-arg-bins=-Wl,-Bstatic");
+    if let Some(runtime) = runtime {
+        println!("cargo:rustc-link-arg-bins=-l{}", runtime);
+    }
+    for library in ["gcc_eh", "gcc", "winpthread"] {
+        println!("cargo:rustc-link-arg-bins=-l{}", library);
+    }
+    println!("cargo:rustc-link-arg-bins=-Wl,-Bdynamic");
+    for library in ["mingwex", "msvcrt", "kernel32"] {
+        println!("cargo:rustc-link-arg-bins=-l{}", library);
     }
 }
 
