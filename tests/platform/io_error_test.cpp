@@ -88,7 +88,7 @@ TEST(IoError, ClassifiesWin32CodesLikeRust) {
       {-1, "Uncategorized"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(io_error_kind(c.code), c.kind) << c.code;
+    EXPECT_EQ(io_error_kind(c.code), std::string_view(c.kind)) << c.code;
   }
 }
 
