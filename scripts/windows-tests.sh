@@ -65,6 +65,14 @@ trap 'scripts/wine-run.sh --wineserver -k 2>/dev/null || true' EXIT
 scripts/wine-run.sh "$build/cli/quillmark.exe" --version >/dev/null 2>&1 </dev/null
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A suite without tests passes in ctest; here it fails.
+for suite in engine platform frontend cli; do
+  count="$(ctest --test-dir "$build" -N -R "^$suite\\." | sed -n 's/^Total Tests: //p')"
+  if [ "${count:-0}" -eq 0 ]; then
+    echo "windows-tests: no $suite tests ran" >&2
+    exit 1
+  fi
+done
 
 step "cargo-quillmark.exe on the demo crate"
 # The demo's README is in step and its lint is clean; the list is byte for
@@ -74,12 +82,4 @@ scripts/wine-run.sh "$cargo_quillmark" quillmark --check examples/demo/README.md
 cmp <(scripts/wine-run.sh "$cargo_quillmark" quillmark examples/demo </dev/null) \
   <(scripts/wine-run.sh "$build/cli/quillmark.exe" examples/demo </dev/null)
 
-# A suite without tests passes in ctest; here it fails.
-for suite in engine platform frontend cli; do
-  count="$(ctest --test-dir "$build" -N -R "^$suite\\." | sed -n 's/^Total Tests: //p')"
-  if [ "${count:-0}" -eq 0 ]; then
-    echo "windows-tests: no $suite tests ran" >&2
-    exit 1
-  fi
-done
 step "done"
