@@ -58,13 +58,15 @@ fn main() {
     }
     println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
     println!("cargo:rerun-if-env-changed=RUSTC_WRAPPER");
-    for header in files_in(&root.join("engine/include/quillmark")) {
-        println!("cargo:rerun-if-changed={}", header.display());
+    for folder in ["base/include/quillmark", "engine/include/quillmark"] {
+        for header in files_in(&root.join(folder)) {
+            println!("cargo:rerun-if-changed={}", header.display());
+        }
     }
 
     let mut build = cc::Build::new();
     build.cpp(true);
-    for dir in ["", "engine/include", "platform", "frontend"] {
+    for dir in ["", "base/include", "engine/include", "platform", "frontend"] {
         build.include(root.join(dir));
     }
     let compiler = build.get_compiler();

@@ -101,11 +101,11 @@ Result<Input> read_input(const Options& options) {
   if (path == "-") return read_standard_input();
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
-    bool from_original = false;
-    Result<std::string> text = read_manifest(path, &from_original);
-    if (!text) return fail(std::move(text).error());
-    const std::string name = from_original ? "Cargo.toml.orig" : "Cargo.toml";
-    return Input{std::move(text).value(), options.path_given ? join_path(path, name) : name};
+    Result<CrateManifest> manifest = read_manifest(path);
+    if (!manifest) return fail(std::move(manifest).error());
+    const std::string name(manifest.value().file_name);
+    return Input{std::move(manifest).value().text,
+                 options.path_given ? join_path(path, name) : name};
   }
   Result<std::string> text = read_text_file(path);
   if (!text) return fail("Can't open " + path + ": " + text.error());

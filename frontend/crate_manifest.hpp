@@ -4,16 +4,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "quillmark/result.hpp"
 
 namespace quillmark {
 
-/// The manifest text of the crate in `directory`: Cargo.toml, or
+/// A crate's manifest as read: its text, and the name of the file it came
+/// from ("Cargo.toml" or "Cargo.toml.orig").
+struct CrateManifest {
+  std::string text;
+  std::string_view file_name;
+};
+
+/// Returns the manifest of the crate in `directory`: Cargo.toml, or
 /// Cargo.toml.orig when Cargo.toml holds no doc comments and the .orig file
-/// does (then `*from_original`, when given, is set). Cargo.toml.orig is read
-/// only then, and a failure to read it is ignored. A failure to read
-/// Cargo.toml gives "Can't open Cargo.toml: " and the error's rendering.
-Result<std::string> read_manifest(const std::string& directory, bool* from_original = nullptr);
+/// does. Cargo.toml.orig is read only then, and a failure to read it is
+/// ignored. A failure to read Cargo.toml gives "Can't open Cargo.toml: " and
+/// the error's rendering.
+Result<CrateManifest> read_manifest(const std::string& directory);
 
 }  // namespace quillmark

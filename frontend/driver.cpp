@@ -14,10 +14,10 @@ Expansion document_crate(const Args& args, const Environment& environment) {
   const Result<std::string> directory = env_var(environment, "CARGO_MANIFEST_DIR");
   if (!directory) return unwrap_failed(directory.error());
 
-  const Result<std::string> manifest = read_manifest(directory.value());
+  const Result<CrateManifest> manifest = read_manifest(directory.value());
   if (!manifest) return error(manifest.error());
 
-  Result<std::string> markdown = process_toml(manifest.value(), args);
+  Result<std::string> markdown = process_toml(manifest.value().text, args);
   if (!markdown) return error(markdown.error());
 
   return Expansion{Expansion::Kind::Literal, std::move(markdown).value(), std::nullopt};

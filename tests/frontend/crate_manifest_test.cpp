@@ -46,16 +46,18 @@ TEST(ReadManifest, FallsBackToTheOriginalOnlyWhenItIsDocumented) {
     } else if (c.orig != nullptr) {
       dir.write("Cargo.toml.orig", c.orig);
     }
-    const Result<std::string> manifest = read_manifest(dir.path());
+    const Result<CrateManifest> manifest = read_manifest(dir.path());
     ASSERT_TRUE(manifest.ok()) << c.name << ": " << manifest.error();
-    EXPECT_EQ(manifest.value(), c.chosen) << c.name;
+    EXPECT_EQ(manifest.value().text, c.chosen) << c.name;
+    const bool toml_chosen = c.toml != nullptr && std::string(c.toml) == c.chosen;
+    EXPECT_EQ(manifest.value().file_name, toml_chosen ? "Cargo.toml" : "Cargo.toml.orig") << c.name;
   }
 }
 
 TEST(ReadManifest, JoinsTheFileNameOnceWhateverTheDirectoryEndsWith) {
   TempDir dir;
   dir.write("Cargo.toml", kDocumented);
-  EXPECT_EQ(read_manifest(dir.path() + "/").value(), kDocumented);
+  EXPECT_EQ(read_manifest(dir.path() + "/").value().text, kDocumented);
 }
 
 TEST(ReadManifest, ReportsCargoTomlThatCannotBeRead) {
