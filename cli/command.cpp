@@ -4,10 +4,12 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
-#include "file_replace.hpp"
+#include "crate_manifest.hpp"
+#include "file_update.hpp"
 #include "json.hpp"
 #include "lint.hpp"
 #include "manifest_file.hpp"
@@ -15,7 +17,9 @@
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
+#include "section_fault.hpp"
 #include "shell_quote.hpp"
+#include "test_hooks.hpp"
 #include "utf8.hpp"
 
 #ifdef _WIN32
@@ -97,11 +101,11 @@ Result<Input> read_input(const Options& options) {
   if (path == "-") return read_standard_input();
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
-    bool from_original = false;
-    Result<std::string> text = read_manifest(path, &from_original);
-    if (!text) return fail(std::move(text).error());
-    const std::string name = from_original ? "Cargo.toml.orig" : "Cargo.toml";
-    return Input{std::move(text).value(), options.path_given ? join_path(path, name) : name};
+    Result<CrateManifest> manifest = read_manifest(path);
+    if (!manifest) return fail(std::move(manifest).error());
+    const std::string name(manifest.value().file_name);
+    return Input{std::move(manifest).value().text,
+                 options.path_given ? join_path(path, name) : name};
   }
   Result<std::string> text = read_text_file(path);
   if (!text) return fail("Can't open " + path + ": " + text.error());
@@ -122,25 +126,42 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
+/// Writes a piece of the difference to standard output.
+void write_diff_piece(std::string_view piece) {
+  std::fwrite(piece.data(), 1, piece.size(), stdout);
+}
+
 /// --write and --check: the README's section against the Markdown.
-int sync_readme(const Options& options, std::string_view markdown, std::string_view program) {
+int sync_readme(const Options& options, std::string_view markdown, const ListSource& source,
+                std::string_view program) {
   const std::string& name = options.readme_file;
-  Result<std::string> file = read_file(name);
+  Result<FileUpdate> file = FileUpdate::open(name);
   if (!file) return report_failure("Can't open " + name + ": " + file.error());
-  const Result<Section> section = find_section(file.value());
-  if (!section) return report_failure(name + ": " + section.error());
-  const std::string content = section_content(markdown, section.value().crlf);
+  const std::string& text = file.value().content();
+  const Result<Section> found = find_section(text);
+  if (!found) return report_failure(name + ": " + found.error());
+  const Section& section = found.value();
+  const std::string content = section_content(markdown, section.crlf);
+  if (!reads_back(text, section, content)) {
+    const std::optional<ContentFault> fault = first_content_fault(content);
+    return report_failure(name + ": " +
+                          (fault ? section_fault_message(*fault, content, section, source)
+                                 : "the feature list would break the section"));
+  }
   const std::string_view old_content =
-      std::string_view(file.value())
-          .substr(section.value().begin, section.value().end - section.value().begin);
+      std::string_view(text).substr(section.begin, section.end - section.begin);
   if (old_content == content) return kExitSuccess;
   if (options.readme == Options::Readme::Write) {
-    const Result<bool> replaced =
-        replace_file(name, replace_section(file.value(), section.value(), content));
+    const std::string_view whole = text;
+    const TestHooks hooks;
+    const Result<Replaced> replaced =
+        file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
+                             hooks.replace_options());
     if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());
     return kExitSuccess;
   }
-  write_all(stdout, section_diff(name, section.value(), old_content, content));
+  write_section_diff(name, section, old_content, content, write_diff_piece);
+  std::fflush(stdout);
   report_failure(name + ": the feature list is out of date; run `" +
                  write_command(options, program) + "`");
   return kExitFailure;
@@ -165,7 +186,9 @@ int document(const Options& options, std::string_view program) {
       documentation.value(), options.feature_label ? *options.feature_label : kDefaultFeatureLabel);
   int status = kExitSuccess;
   if (options.readme != Options::Readme::None) {
-    status = sync_readme(options, markdown, program);
+    status = sync_readme(
+        options, markdown,
+        ListSource{documentation.value(), input.value().text, input.value().shown_path}, program);
   } else if (!options.lint && !write_all(stdout, markdown)) {
     return report_failure("Can't write to standard output");
   }

@@ -6,7 +6,10 @@
 
 namespace quillmark::cli {
 
-const char* const kUsage = "Usage: quillmark [--feature-label LABEL] [PATH]\n";
+const char* const kUsage =
+    "Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
+    "                 [--write FILE | --check FILE] [--lint [--allow NAME]...] [PATH]\n"
+    "       quillmark -h | --help | -V | --version\n";
 
 namespace {
 
@@ -14,32 +17,26 @@ ParsedCommandLine usage_error(std::string what) {
   return {std::nullopt, std::move(what)};
 }
 
-/// The value of an option that takes one, given as `--name VALUE` or
-/// `--name=VALUE`; nothing when `arg` is not that option.
-class ValueOption {
- public:
-  ValueOption(const std::vector<std::string>& arguments, std::size_t& i)
-      : arguments_(arguments), i_(i) {}
-
-  /// Whether arguments[i] is option `name`; then `value` is set, or `missing`
-  /// when no value follows.
-  bool is(std::string_view name, std::string& value, bool& missing) {
-    const std::string& arg = arguments_[i_];
-    if (arg.compare(0, name.size(), name) != 0) return false;
-    if (arg.size() > name.size()) {
-      if (arg[name.size()] != '=') return false;
-      value = arg.substr(name.size() + 1);
-      return true;
-    }
-    missing = i_ + 1 >= arguments_.size();
-    if (!missing) value = arguments_[++i_];
-    return true;
-  }
-
- private:
-  const std::vector<std::string>& arguments_;
-  std::size_t& i_;
+/// The value of an option that takes one.
+struct OptionValue {
+  std::string text;
+  bool missing = false;   ///< no value followed the option
+  bool separate = false;  ///< the value is the next argument (`--name VALUE`)
 };
+
+/// The value of option `name` when arguments[i] is that option, given as
+/// `--name VALUE` or `--name=VALUE`; nothing when it is another argument.
+std::optional<OptionValue> option_value(const std::vector<std::string>& arguments, std::size_t i,
+                                        std::string_view name) {
+  const std::string& arg = arguments[i];
+  if (arg.compare(0, name.size(), name) != 0) return std::nullopt;
+  if (arg.size() > name.size()) {
+    if (arg[name.size()] != '=') return std::nullopt;
+    return OptionValue{arg.substr(name.size() + 1), false, false};
+  }
+  if (i + 1 >= arguments.size()) return OptionValue{{}, true, false};
+  return OptionValue{arguments[i + 1], false, true};
+}
 
 /// The combinations that make no sense together, checked once all is read.
 std::optional<std::string> conflict(const Options& options) {
@@ -74,9 +71,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       options.path_given = true;
       continue;
     }
-    ValueOption option(arguments, i);
-    std::string value;
-    bool missing = false;
+    // Option `name`'s value when arguments[i] is that option; i then moves
+    // past the value.
+    const auto value_of = [&](std::string_view name) {
+      std::optional<OptionValue> value = option_value(arguments, i, name);
+      if (value && value->separate) ++i;
+      return value;
+    };
+    const auto needs_value = [](std::string_view name) {
+      return usage_error("option '" + std::string(name) + "' needs a value");
+    };
     if (arg == "--") {
       only_paths = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -85,35 +89,36 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     } else if (arg == "--version" || arg == "-V") {
       options.action = Options::Action::Version;
       return {options, {}};
-    } else if (option.is("--feature-label", value, missing)) {
-      if (missing) return usage_error("option '--feature-label' needs a value");
-      if (!is_feature_label(value)) {
+    } else if (auto label = value_of("--feature-label")) {
+      if (label->missing) return needs_value("--feature-label");
+      if (!is_feature_label(label->text)) {
         return usage_error("the value of '--feature-label' must contain \"{feature}\"");
       }
-      options.feature_label = std::move(value);
-    } else if (option.is("--format", value, missing)) {
-      if (missing) return usage_error("option '--format' needs a value");
-      if (value == "markdown") {
+      options.feature_label = std::move(label->text);
+    } else if (auto format = value_of("--format")) {
+      if (format->missing) return needs_value("--format");
+      if (format->text == "markdown") {
         options.format = Options::Format::Markdown;
-      } else if (value == "json") {
+      } else if (format->text == "json") {
         options.format = Options::Format::Json;
       } else {
-        return usage_error("unknown format '" + value + "' (expected 'markdown' or 'json')");
+        return usage_error("unknown format '" + format->text + "' (expected 'markdown' or 'json')");
       }
-    } else if (const bool write = option.is("--write", value, missing);
-               write || option.is("--check", value, missing)) {
-      const std::string name = write ? "--write" : "--check";
-      if (missing) return usage_error("option '" + name + "' needs a value");
+    } else if (std::optional<OptionValue> readme = value_of("--write");
+               readme || (readme = value_of("--check"))) {
+      const bool write = arg.rfind("--write", 0) == 0;
+      const char* const name = write ? "--write" : "--check";
+      if (readme->missing) return needs_value(name);
       if (options.readme != Options::Readme::None) {
         return usage_error("'--write' and '--check' can be given only once, and not together");
       }
       options.readme = write ? Options::Readme::Write : Options::Readme::Check;
-      options.readme_file = std::move(value);
+      options.readme_file = std::move(readme->text);
     } else if (arg == "--lint") {
       options.lint = true;
-    } else if (option.is("--allow", value, missing)) {
-      if (missing) return usage_error("option '--allow' needs a value");
-      options.allowed.push_back(std::move(value));
+    } else if (auto allowed = value_of("--allow")) {
+      if (allowed->missing) return needs_value("--allow");
+      options.allowed.push_back(std::move(allowed->text));
     } else {
       return usage_error("unknown option '" + arg + "'");
     }

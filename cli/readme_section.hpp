@@ -1,10 +1,14 @@
 // The feature section of a README: the lines between `<!-- quillmark start -->`
 // and `<!-- quillmark end -->`, found outside fenced code blocks, replaced
 // with the Markdown list, and the difference between what it holds and what
-// it should hold.
+// it should hold. Every function reads the text line by line as it goes, so
+// that time and memory do not grow with the number of lines beyond the text
+// itself.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,22 +28,48 @@ struct Section {
 };
 
 /// Finds the one section of a file; fails with a message that says which
-/// marker is missing, misplaced or repeated, and how to mend it.
+/// marker is missing, misplaced or repeated, and how to mend it. A UTF-8
+/// byte order mark at the start of the file is not part of its first line.
 Result<Section> find_section(std::string_view file);
 
 /// The section's new content: the Markdown, ending with a line feed, in the
 /// file's line endings.
 std::string section_content(std::string_view markdown, bool crlf);
 
-/// The file with the section's content replaced.
-std::string replace_section(std::string_view file, const Section& section,
-                            std::string_view content);
+/// Whether the file, with the section's content replaced by `content`, still
+/// has one section, in the same place and holding exactly `content`. The
+/// replaced file is read without being built.
+bool reads_back(std::string_view file, const Section& section, std::string_view content);
 
-/// The lines that differ between the section as it stands and as it should
-/// be, in the form `rustfmt --check` prints: under "Diff in FILE at line N:",
-/// lines to remove prefixed `-`, lines to add `+`, up to three lines of
-/// context around them prefixed with a space. Empty when they are the same.
-std::string section_diff(std::string_view file_name, const Section& section,
-                         std::string_view old_content, std::string_view new_content);
+/// A line of a section's content that would break the section once written.
+struct ContentFault {
+  enum class Kind {
+    marker,      ///< the line reads as a start or end marker
+    open_fence,  ///< the line opens a code block that nothing in the content closes
+  };
+  Kind kind = Kind::marker;
+  std::size_t line = 0;   ///< the 0-based number of the line in the content
+  std::string_view text;  ///< the line, without its line ending
+  /// For open_fence: the fence as written (its backticks or tildes).
+  std::string_view fence;
+};
+
+/// The first line of `content` that would break a section holding it, if any:
+/// `reads_back` is false exactly when there is one.
+std::optional<ContentFault> first_content_fault(std::string_view content);
+
+/// Receives the text of a difference, piece by piece.
+using DiffOutput = std::function<void(std::string_view)>;
+
+/// Writes the lines that differ between the section as it stands and as it
+/// should be, in the form `rustfmt --check` prints: under "Diff in FILE at
+/// line N:", lines to remove prefixed `-`, lines to add `+`, up to three lines
+/// of context around them prefixed with a space. Where the lines shown end in
+/// different ways, a line that ends in CR LF shows `\r` at its end. When only
+/// the line endings differ, one line says so and which endings each side has.
+/// Writes nothing when they are the same.
+void write_section_diff(std::string_view file_name, const Section& section,
+                        std::string_view old_content, std::string_view new_content,
+                        const DiffOutput& output);
 
 }  // namespace quillmark::cli

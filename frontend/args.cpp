@@ -15,86 +15,62 @@ constexpr std::string_view kExpectedLabel =
     "expected a string literal containing the substring \"{feature}\"";
 constexpr std::string_view kUnexpectedToken = "unexpected token after the format string";
 
-/// The argument trees one at a time; once the host has signalled the end, it
-/// is not asked again.
+/// The top-level trees of the input one at a time, a group's contents
+/// skipped; nothing once they have run out.
 class ArgumentCursor {
  public:
-  ArgumentCursor(host::Host& host, host::TokenStream stream)
-      : host_(host), iter_(host.into_iter(stream)) {}
+  explicit ArgumentCursor(const Tokens& input) : input_(input) {}
 
-  std::optional<host::TokenTree> next() {
-    if (ended_) return std::nullopt;
-    std::optional<host::TokenTree> tree = host_.next(iter_);
-    if (!tree) ended_ = true;
-    return tree;
+  std::optional<std::size_t> next() {
+    if (next_ >= input_.size()) return std::nullopt;
+    const std::size_t index = next_;
+    next_ += 1 + input_[index].group_len;
+    return index;
   }
 
  private:
-  host::Host& host_;
-  host::TokenIter iter_;
-  bool ended_ = false;
+  const Tokens& input_;
+  std::size_t next_ = 0;
 };
 
-bool is_ident(host::Host& host, host::TokenTree tree, std::string_view text) {
-  return host.kind(tree) == host::TokenKind::Ident && host.ident_text(tree) == text;
-}
-
-bool is_punct(host::Host& host, host::TokenTree tree, char32_t ch) {
-  return host.kind(tree) == host::TokenKind::Punct && host.punct_char(tree) == ch;
-}
-
-/// The label a literal token spells, if it is a string literal holding the placeholder.
-std::optional<std::string> label_of(host::Host& host, host::TokenTree tree) {
-  if (host.kind(tree) != host::TokenKind::Literal) return std::nullopt;
-  std::optional<std::string> value = decode_string_literal(host.literal_text(tree));
+/// The label a token spells, if it is a string literal holding the placeholder.
+std::optional<std::string> label_of(const Token& token) {
+  if (token.kind != Token::Kind::Literal) return std::nullopt;
+  std::optional<std::string> value = decode_string_literal(token.text);
   if (!value || !is_feature_label(*value)) return std::nullopt;
   return value;
 }
 
-ParsedArgs rejected(host::TokenStream diagnostic) {
-  return {std::nullopt, diagnostic};
+ParsedArgs rejected(std::string_view message, std::optional<std::size_t> anchor) {
+  return {std::nullopt, ArgumentError{message, anchor}};
 }
 
 }  // namespace
 
-ParsedArgs parse_args(host::Host& host, host::TokenStream input) {
-  ArgumentCursor cursor(host, input);
+ParsedArgs parse_args(const Tokens& input) {
+  ArgumentCursor cursor(input);
 
-  const std::optional<host::TokenTree> name = cursor.next();
-  if (!name) return {Args{}};
-  if (!is_ident(host, *name, "feature_label"))
-    return rejected(compile_error(host, kExpectedName, name));
-
-  const std::optional<host::TokenTree> equals = cursor.next();
-  if (!equals || !is_punct(host, *equals, U'=')) {
-    return rejected(compile_error(host, kExpectedEquals, equals));
+  const std::optional<std::size_t> name = cursor.next();
+  if (!name) return {Args{}, {}};
+  const Token& first = input[*name];
+  if (first.kind != Token::Kind::Ident || first.text != "feature_label") {
+    return rejected(kExpectedName, name);
   }
 
-  const std::optional<host::TokenTree> literal = cursor.next();
-  if (!literal) return rejected(compile_error(host, kExpectedLabel, std::nullopt));
-  std::optional<std::string> label = label_of(host, *literal);
-  if (!label) return rejected(compile_error(host, kExpectedLabel, literal));
+  const std::optional<std::size_t> equals = cursor.next();
+  if (!equals || input[*equals].kind != Token::Kind::Punct || input[*equals].punct != U'=') {
+    return rejected(kExpectedEquals, equals);
+  }
 
-  const std::optional<host::TokenTree> extra = cursor.next();
-  if (extra) return rejected(compile_error(host, kUnexpectedToken, extra));
+  const std::optional<std::size_t> literal = cursor.next();
+  if (!literal) return rejected(kExpectedLabel, std::nullopt);
+  std::optional<std::string> label = label_of(input[*literal]);
+  if (!label) return rejected(kExpectedLabel, literal);
 
-  return {Args{std::move(label)}};
-}
+  const std::optional<std::size_t> extra = cursor.next();
+  if (extra) return rejected(kUnexpectedToken, extra);
 
-host::TokenStream compile_error(host::Host& host, std::string_view message,
-                                std::optional<host::TokenTree> anchor) {
-  const host::Span span = anchor ? host.span(*anchor) : host.call_site();
-
-  const host::TokenTree name = host.new_ident("compile_error", span);
-  const host::TokenTree bang = host.new_punct(U'!', host::Spacing::Alone);
-  host.set_span(bang, span);
-  const host::TokenTree text = host.new_string_literal(message);
-  host.set_span(text, span);
-  const host::TokenTree body = host.new_group(host::Delimiter::Brace, host.new_stream(&text, 1));
-  host.set_span(body, span);
-
-  const host::TokenTree trees[] = {name, bang, body};
-  return host.new_stream(trees, 3);
+  return {Args{std::move(label)}, {}};
 }
 
 }  // namespace quillmark

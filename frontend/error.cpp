@@ -48,16 +48,14 @@ std::string compile_error_source(std::string_view message) {
   return "::core::compile_error!{\"" + escape_message(message) + "\"}";
 }
 
-Expansion error(host::Host& host, std::string_view message) {
-  Result<host::TokenStream> tokens = host.parse(compile_error_source(message));
-  if (!tokens) return unwrap_failed(tokens.error());
-  return Expansion{Expansion::Kind::Failed, tokens.value(), std::string()};
+Expansion error(std::string_view message) {
+  return Expansion{Expansion::Kind::Source, compile_error_source(message), std::nullopt};
 }
 
 Expansion unwrap_failed(std::string_view error_debug) {
   std::string message = "called `Result::unwrap()` on an `Err` value: ";
   message += error_debug;
-  return Expansion{Expansion::Kind::Abandoned, host::TokenStream{}, std::move(message)};
+  return Expansion{Expansion::Kind::Abandoned, std::move(message), std::nullopt};
 }
 
 }  // namespace quillmark

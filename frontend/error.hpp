@@ -1,13 +1,12 @@
 // Failures of the manifest and of file access as compile errors: the message
-// is written into `::core::compile_error!{"…"}` source text, which the host
-// lexes. (Argument errors point at a token and are built in args.hpp.)
+// written into `::core::compile_error!{"…"}` source text, which the compiler
+// lexes. (Argument errors point at a token; see args.hpp.)
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "expansion.hpp"
-#include "host.hpp"
 
 namespace quillmark {
 
@@ -20,9 +19,8 @@ std::string escape_message(std::string_view message);
 /// `::core::compile_error!{"<escaped message>"}`.
 std::string compile_error_source(std::string_view message);
 
-/// The failure tokens for a message; should the host fail to lex them, the
-/// expansion is abandoned with the host's rendering of the lexing failure.
-Expansion error(host::Host& host, std::string_view message);
+/// The expansion that reports `message` as a compile error at the invocation.
+Expansion error(std::string_view message);
 
 /// An expansion abandoned the way Rust's `Result::unwrap` reports an `Err`:
 /// "called `Result::unwrap()` on an `Err` value: " and the error's debug form.

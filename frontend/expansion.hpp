@@ -1,22 +1,24 @@
 // What one invocation of the macro produces.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
-
-#include "host.hpp"
 
 namespace quillmark {
 
-/// What one invocation produced.
 struct Expansion {
   enum class Kind {
-    Expanded,   ///< `tokens` is the documentation literal
-    Failed,     ///< `tokens` expand to a compile error
-    Abandoned,  ///< no tokens; the host reports the macro as failed with `message`
+    Literal,        ///< one string literal whose value is `text`
+    ArgumentError,  ///< `compile_error!{"text"}` at the input token `anchor`
+    Source,         ///< `text` is Rust source, lexed into the expansion
+    Abandoned,      ///< no tokens: the macro fails with the message `text`
   };
   Kind kind;
-  host::TokenStream tokens;  ///< meaningless when Abandoned
-  std::string message;       ///< empty unless Abandoned
+  std::string text;
+  /// The index of the input token an argument error points at; nothing for
+  /// the invocation itself.
+  std::optional<std::size_t> anchor;
 };
 
 }  // namespace quillmark

@@ -1,6 +1,6 @@
 // error(message): the source text it builds lexes to
-// `::core::compile_error!{<one literal>}`, the host accepts it, and the
-// literal decodes to the message itself when the message is valid UTF-8.
+// `::core::compile_error!{<one literal>}`, and the literal decodes to the
+// message itself when the message is valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,12 +11,11 @@
 #include "property.hpp"
 #include "strict_utf8.hpp"
 #include "testing/lexer.hpp"
-#include "testing/stand_in_host.hpp"
 
 namespace {
 
 using quillmark::fuzz::require;
-using quillmark::stand_in::Lexeme;
+using quillmark::test::Lexeme;
 
 bool is_punct(const Lexeme& lexeme, char32_t c) {
   return lexeme.kind == Lexeme::Kind::Punct && lexeme.punct == c;
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view message(reinterpret_cast<const char*>(data), size);
   const std::string source = quillmark::compile_error_source(message);
 
-  const auto lexed = quillmark::stand_in::lex(source);
+  const auto lexed = quillmark::test::lex(source);
   if (!lexed) {
     quillmark::fuzz::dump("message", message);
     quillmark::fuzz::dump("source", source);
@@ -43,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      is_ident(l[2], "core") && is_punct(l[3], U':') && is_punct(l[4], U':') &&
                      is_ident(l[5], "compile_error") && is_punct(l[6], U'!') &&
                      l[7].kind == Lexeme::Kind::Open &&
-                     l[7].delimiter == quillmark::host::Delimiter::Brace &&
+                     l[7].delimiter == quillmark::Token::Delimiter::Brace &&
                      l[8].kind == Lexeme::Kind::Literal && l[9].kind == Lexeme::Kind::Close;
   if (!shape) quillmark::fuzz::dump("source", source);
   require(shape, "the source is ::core::compile_error!{<literal>}");
@@ -59,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(*decoded == message, "the literal decodes to the message");
   }
 
-  quillmark::stand_in::StandInHost host;
-  const auto expansion = quillmark::error(host, message);
-  require(expansion.kind == quillmark::Expansion::Kind::Failed,
-          "error() gives failure tokens, never an abandoned expansion");
+  const auto expansion = quillmark::error(message);
+  require(expansion.kind == quillmark::Expansion::Kind::Source && expansion.text == source,
+          "error() gives that source, never an abandoned expansion");
   return 0;
 }

@@ -1,7 +1,7 @@
-// parse_args on whatever the stand-in host lexes from the input. Accepted
-// arguments carry a label with "{feature}", or no label exactly when there
-// are no tokens; rejected ones give `compile_error!{"…"}` holding one of the
-// argument messages.
+// parse_args on the tokens lexed from the input. Accepted arguments carry a
+// label with "{feature}", or no label exactly when there are no tokens;
+// rejected ones carry one of the argument messages and point at the
+// invocation or at a top-level token of the input.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +9,12 @@
 #include <string_view>
 
 #include "args.hpp"
-#include "literal.hpp"
 #include "property.hpp"
 #include "testing/lexer.hpp"
-#include "testing/stand_in_host.hpp"
 
 namespace {
 
 using quillmark::fuzz::require;
-using quillmark::stand_in::Lexeme;
 
 bool is_argument_message(std::string_view message) {
   static constexpr std::array<std::string_view, 4> kMessages = {
@@ -32,44 +29,37 @@ bool is_argument_message(std::string_view message) {
   return false;
 }
 
-void check_diagnostic(const std::string& rendered) {
-  const auto lexed = quillmark::stand_in::lex(rendered);
-  require(lexed.ok(), "the diagnostic renders as text that lexes");
-  const auto& lexemes = lexed.value();
-  const bool shape = lexemes.size() == 5 && lexemes[0].kind == Lexeme::Kind::Ident &&
-                     lexemes[0].text == "compile_error" && lexemes[1].kind == Lexeme::Kind::Punct &&
-                     lexemes[1].punct == U'!' && lexemes[2].kind == Lexeme::Kind::Open &&
-                     lexemes[2].delimiter == quillmark::host::Delimiter::Brace &&
-                     lexemes[3].kind == Lexeme::Kind::Literal &&
-                     lexemes[4].kind == Lexeme::Kind::Close;
-  if (!shape) quillmark::fuzz::dump("diagnostic", rendered);
-  require(shape, "the diagnostic is compile_error!{<literal>}");
-  const auto message = quillmark::decode_string_literal(lexemes[3].text);
-  const bool known = message && is_argument_message(*message);
-  if (!known) quillmark::fuzz::dump("diagnostic", rendered);
-  require(known, "the diagnostic carries one of the argument messages");
+/// Whether `index` is a token of the input outside every group.
+bool is_top_level(const quillmark::Tokens& tokens, std::size_t index) {
+  for (std::size_t i = 0; i < tokens.size(); i += 1 + tokens[i].group_len) {
+    if (i == index) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
-  quillmark::stand_in::StandInHost host;
-  const auto stream = host.lex(source);
-  if (!stream) return 0;
-  const std::size_t token_count = host.trees(stream.value()).size();
+  if (!quillmark::test::lex(source)) return 0;
+  const quillmark::test::TestTokens input(source);
+  const quillmark::Tokens& tokens = input.tokens();
 
-  const auto parsed = quillmark::parse_args(host, stream.value());
+  const auto parsed = quillmark::parse_args(tokens);
   if (const auto& args = parsed.args) {
     if (args->feature_label) {
       const bool placeholder = args->feature_label->find("{feature}") != std::string::npos;
       if (!placeholder) quillmark::fuzz::dump("arguments", source);
       require(placeholder, "an accepted label contains {feature}");
     } else {
-      require(token_count == 0, "arguments without a label have no tokens");
+      require(tokens.empty(), "arguments without a label have no tokens");
     }
-  } else {
-    check_diagnostic(host.render(parsed.diagnostic));
+    return 0;
   }
+  if (!is_argument_message(parsed.error.message)) quillmark::fuzz::dump("arguments", source);
+  require(is_argument_message(parsed.error.message), "the error is one of the argument messages");
+  const bool anchored = !parsed.error.anchor || is_top_level(tokens, *parsed.error.anchor);
+  if (!anchored) quillmark::fuzz::dump("arguments", source);
+  require(anchored, "the error points at the invocation or at a top-level token");
   return 0;
 }

@@ -22,8 +22,7 @@ struct KindName {
 
 #ifdef _WIN32
 
-// Win32 error codes as Rust's standard library classifies them (the codes
-// that a file or console read can produce, and their neighbours).
+// Win32 error codes as Rust's standard library classifies them.
 constexpr KindName kKinds[] = {
     {2, "NotFound"},               // ERROR_FILE_NOT_FOUND
     {3, "NotFound"},               // ERROR_PATH_NOT_FOUND
@@ -62,6 +61,33 @@ constexpr KindName kKinds[] = {
     {1295, "QuotaExceeded"},       // ERROR_DISK_QUOTA_EXCEEDED
     {1460, "TimedOut"},            // ERROR_TIMEOUT
     {1921, "FilesystemLoop"},      // ERROR_CANT_RESOLVE_FILENAME
+    // The other timeouts Rust names as such.
+    {594, "TimedOut"},    // ERROR_DRIVER_CANCEL_TIMEOUT
+    {1053, "TimedOut"},   // ERROR_SERVICE_REQUEST_TIMEOUT
+    {1121, "TimedOut"},   // ERROR_COUNTER_TIMEOUT
+    {5910, "TimedOut"},   // ERROR_RESOURCE_CALL_TIMED_OUT
+    {7012, "TimedOut"},   // ERROR_CTX_MODEM_RESPONSE_TIMEOUT
+    {7040, "TimedOut"},   // ERROR_CTX_CLIENT_QUERY_TIMEOUT
+    {8014, "TimedOut"},   // FRS_ERR_SYSVOL_POPULATE_TIMEOUT
+    {8226, "TimedOut"},   // ERROR_DS_TIMELIMIT_EXCEEDED
+    {9705, "TimedOut"},   // DNS_ERROR_RECORD_TIMED_OUT
+    {13805, "TimedOut"},  // ERROR_IPSEC_IKE_TIMED_OUT
+    {15402, "TimedOut"},  // ERROR_RUNLEVEL_SWITCH_TIMEOUT
+    {15403, "TimedOut"},  // ERROR_RUNLEVEL_SWITCH_AGENT_TIMEOUT
+    // Windows Sockets codes, which share the numbering.
+    {10013, "PermissionDenied"},    // WSAEACCES
+    {10022, "InvalidInput"},        // WSAEINVAL
+    {10035, "WouldBlock"},          // WSAEWOULDBLOCK
+    {10048, "AddrInUse"},           // WSAEADDRINUSE
+    {10049, "AddrNotAvailable"},    // WSAEADDRNOTAVAIL
+    {10050, "NetworkDown"},         // WSAENETDOWN
+    {10051, "NetworkUnreachable"},  // WSAENETUNREACH
+    {10053, "ConnectionAborted"},   // WSAECONNABORTED
+    {10054, "ConnectionReset"},     // WSAECONNRESET
+    {10057, "NotConnected"},        // WSAENOTCONN
+    {10060, "TimedOut"},            // WSAETIMEDOUT
+    {10061, "ConnectionRefused"},   // WSAECONNREFUSED
+    {10065, "HostUnreachable"},     // WSAEHOSTUNREACH
 };
 
 #else
@@ -141,9 +167,21 @@ std::string_view io_error_kind(int code) {
 #ifdef _WIN32
 
 std::string os_error_message(int code) {
+  // An NTSTATUS carried as an HRESULT (the FACILITY_NT bit set) is worded by
+  // ntdll, from the status without that bit, as Rust does it.
+  constexpr DWORD kFacilityNtBit = 0x10000000;
+  DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  HMODULE module = nullptr;
+  if ((static_cast<DWORD>(code) & kFacilityNtBit) != 0) {
+    module = GetModuleHandleW(L"NTDLL.DLL");
+    if (module != nullptr) {
+      code = static_cast<int>(static_cast<DWORD>(code) ^ kFacilityNtBit);
+      flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    }
+  }
   wchar_t buffer[2048];
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, static_cast<DWORD>(code), 0, buffer, 2048, nullptr);
+  const DWORD length =
+      FormatMessageW(flags, module, static_cast<DWORD>(code), 0, buffer, 2048, nullptr);
   if (length == 0) {
     const DWORD format_error = GetLastError();
     return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " +

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "io_error.hpp"
-#include "quillmark/engine.hpp"
 #include "utf8.hpp"
 
 #ifdef _WIN32
@@ -163,22 +162,6 @@ Result<std::string> read_stream(std::FILE* stream) {
     return fail(os_error_debug(code));
   }
   return content;
-}
-
-Result<std::string> read_manifest(const std::string& directory, bool* from_original) {
-  if (from_original != nullptr) *from_original = false;
-  Result<std::string> manifest = read_text_file(join_path(directory, "Cargo.toml"));
-  if (!manifest) return fail("Can't open Cargo.toml: " + manifest.error());
-  if (has_doc_comments(manifest.value())) return manifest;
-
-  // A published crate's Cargo.toml is rewritten by cargo without comments;
-  // the author's original is kept beside it as Cargo.toml.orig.
-  Result<std::string> original = read_text_file(join_path(directory, "Cargo.toml.orig"));
-  if (original && has_doc_comments(original.value())) {
-    if (from_original != nullptr) *from_original = true;
-    return original;
-  }
-  return manifest;
 }
 
 }  // namespace quillmark

@@ -1,4 +1,4 @@
-// Reading a crate's manifest from disk, with failures worded as Rust's
+// Reading whole files and streams, with failures worded as Rust's
 // std::io::Error renders them in debug form. Shared by the macro and the CLI.
 #pragma once
 
@@ -19,12 +19,6 @@ Result<std::string> read_text_file(const std::string& path);
 /// The rendering of a read whose bytes are not valid UTF-8:
 /// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
 std::string invalid_utf8_rendering();
-
-/// The manifest text of the crate in `directory`: Cargo.toml, or Cargo.toml.orig
-/// when Cargo.toml holds no doc comments and the .orig file does (then
-/// `*from_original`, when given, is set). A failure to read Cargo.toml gives
-/// "Can't open Cargo.toml: " and the error's rendering.
-Result<std::string> read_manifest(const std::string& directory, bool* from_original = nullptr);
 
 /// The whole file at `path`, its bytes as they are (no UTF-8 check).
 Result<std::string> read_file(const std::string& path);

@@ -14,12 +14,12 @@
 #               the largest manifest (build/bench/bench/quillmark_engine_loop),
 #               with the page faults of each call
 #   build cost  a cold `cargo build` of a small crate using the quillmark macro
-#               beside the same crate using a trivial proc-macro, with cargo's
-#               unit-by-unit timings of one quillmark build; the build script's
-#               one compiler run (the unity source over every .cpp) replayed on
-#               its own, and each source file compiled alone with its flags;
-#               rustc's time for examples/demo with the macro beside the same
-#               crate with the expansion pasted in as a literal
+#               beside the same crate using a trivial proc-macro and using a
+#               proc-macro whose build script compiles one small .cpp with cc
+#               (the fair peer of a macro written in C++), with cargo's
+#               unit-by-unit timings of one quillmark build; rustc's time for
+#               examples/demo with the macro beside the same crate with the
+#               expansion pasted in as a literal
 #
 # --compare TREE also measures a second tree side by side with this one, in
 # the same run, on the same files: TREE is a source folder, or a commit that
@@ -351,6 +351,62 @@ $manifest_body
 TOML
   echo '#![doc = trivial_macro::trivial!()]' >"$work/with-trivial/src/lib.rs"
 
+  # The fair peer: a proc-macro whose build script compiles one small C++
+  # file with cc, and whose macro expands to the text that C++ returns.
+  mkdir -p "$work/cc-peer-macro/src" "$work/with-cc-peer/src"
+  cat >"$work/cc-peer-macro/Cargo.toml" <<'TOML'
+[package]
+name = "cc-peer-macro"
+version = "0.1.0"
+edition = "2021"
+
+[lib]
+proc-macro = true
+
+[build-dependencies]
+cc = "1"
+TOML
+  cat >"$work/cc-peer-macro/build.rs" <<'RUST'
+fn main() {
+    cc::Build::new().cpp(true).flag("-std=c++17").file("src/peer.cpp").compile("peer");
+}
+RUST
+  cat >"$work/cc-peer-macro/src/peer.cpp" <<'CPP'
+#include <string>
+
+extern "C" const char* peer_text() noexcept {
+  static const std::string text = std::string("* **`std`**") + " \xE2\x80\x94  Use the standard library.\n";
+  return text.c_str();
+}
+CPP
+  cat >"$work/cc-peer-macro/src/lib.rs" <<'RUST'
+//! A function-like macro that expands to a string literal made in C++.
+use proc_macro::{Literal, TokenStream, TokenTree};
+
+extern "C" {
+    fn peer_text() -> *const std::os::raw::c_char;
+}
+
+#[proc_macro]
+pub fn peer(_input: TokenStream) -> TokenStream {
+    // SAFETY: peer_text returns a NUL-terminated string that lives forever.
+    let text = unsafe { std::ffi::CStr::from_ptr(peer_text()) }.to_string_lossy();
+    TokenTree::Literal(Literal::string(&text)).into()
+}
+RUST
+  cat >"$work/with-cc-peer/Cargo.toml" <<TOML
+[package]
+name = "with-cc-peer"
+version = "0.1.0"
+edition = "2021"
+
+[dependencies]
+cc-peer-macro = { path = "../cc-peer-macro" }
+
+$manifest_body
+TOML
+  echo '#![doc = cc_peer_macro::peer!()]' >"$work/with-cc-peer/src/lib.rs"
+
   # A crate with real dependencies (serde_json and what it pulls in), once
   # without quillmark and once with it: what quillmark adds to such a build.
   mkdir -p "$work/real/src" "$work/real-quillmark/src"
@@ -398,42 +454,40 @@ TOML
     elapsed "$start" "$end"
   }
 
-  ratio() { # name quillmark-times trivial-times
-    local q t
-    q=$(sort -g "$2" | head -n 1)
-    t=$(sort -g "$3" | head -n 1)
-    awk -v n="$1" -v q="$q" -v t="$t" 'BEGIN {
-      r = q / t; printf "  %s: ratio of the fastest runs %.2fx (target <= 3x): %s\n", n, r,
-        (r <= 3 ? "met" : "MISSED") }'
+  median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+  ratio() { # name quillmark-times peer-times
+    awk -v n="$1" -v q="$(median "$2")" -v t="$(median "$3")" 'BEGIN {
+      r = q / t; printf "  %s: quillmark / cc peer, medians: %.2fx (target <= 1.4x, aim 1.25x): %s\n",
+        n, r, (r <= 1.4 ? "met" : "MISSED") }'
   }
 
   for profile in dev release; do
     flags=()
     [ "$profile" = release ] && flags=(--release)
     section "build cost: cold cargo build ($profile profile, $(nproc) cores, $rounds rounds, alternating)"
-    : >"$work/quill-$profile.times"
-    : >"$work/trivial-$profile.times"
+    for name in trivial peer quill; do : >"$work/$name-$profile.times"; done
     for ((r = 1; r <= rounds; r++)); do
-      cold_build "$work/with-trivial" "$work/target-trivial" ${flags[@]+"${flags[@]}"} \
-        >>"$work/trivial-$profile.times"
-      echo >>"$work/trivial-$profile.times"
-      cold_build "$work/with-quillmark" "$work/target-quill" ${flags[@]+"${flags[@]}"} \
-        >>"$work/quill-$profile.times"
-      echo >>"$work/quill-$profile.times"
+      for pair in trivial:with-trivial peer:with-cc-peer quill:with-quillmark; do
+        name=${pair%%:*}
+        cold_build "$work/${pair#*:}" "$work/target-$name" ${flags[@]+"${flags[@]}"} \
+          >>"$work/$name-$profile.times"
+        echo >>"$work/$name-$profile.times"
+      done
     done
     echo "  crate with a trivial proc-macro:  $(stats <"$work/trivial-$profile.times")"
+    echo "  crate with the one-file cc peer:  $(stats <"$work/peer-$profile.times")"
     echo "  crate with quillmark:             $(stats <"$work/quill-$profile.times")"
-    ratio "$profile" "$work/quill-$profile.times" "$work/trivial-$profile.times"
+    ratio "$profile" "$work/quill-$profile.times" "$work/peer-$profile.times"
   done
 
-  section "build cost: quillmark and the crate alone, every other crate (cc, where quillmark uses it) built already (dev profile, $rounds rounds)"
+  section "build cost: quillmark and the crate alone, every other crate (cc) built already (dev profile, $rounds rounds)"
   : >"$work/warm.times"
   for ((r = 1; r <= rounds; r++)); do
     warm_cc_build "$work/with-quillmark" "$work/target-warm" >>"$work/warm.times"
     echo >>"$work/warm.times"
   done
   echo "  crate with quillmark, the rest prebuilt: $(stats <"$work/warm.times")"
-  ratio "cc prebuilt" "$work/warm.times" "$work/trivial-dev.times"
 
   section "build cost: a crate with dependencies (serde_json), cold, dev profile, $rounds rounds"
   : >"$work/real.times"

@@ -30,7 +30,7 @@ targets=(
   "fuzz_string_literal|string_literal|arguments|4096"
   "fuzz_parse_args|parse_args|arguments|4096"
   "fuzz_error|messages+manifests|arguments|4096"
-  "fuzz_host_string_literal|messages+manifests|arguments|4096"
+  "fuzz_readme_section|readme|readme|8192"
 )
 
 # clang, its sanitizer and libFuzzer runtimes, and the build tools.

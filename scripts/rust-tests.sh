@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The macro as rustc loads it: the cargo tests (UI diagnostics, expansions
-# through the compiler, hostile manifests), the demo crate and its rendered
+# through the compiler, hostile manifests), the command's reading of real
+# manifests against cargo's, the demo crate and its rendered
 # docs, the packaged crate built on its own, a user's crate built with the
 # compilers and flags users set, and the same tests with the oldest supported
 # toolchain (Debian's rustc 1.63 and cargo 1.65).
@@ -32,6 +33,13 @@ step "cargo test"
 cargo build -q --workspace --all-targets
 cargo test -p quillmark --lib
 cargo test -p quillmark --test '*'
+
+step "the command reads manifests as cargo does"
+agreement=tests/cargo/test_cargo_agreement.py
+# shellcheck disable=SC2046  # one package a word
+scripts/install-deps.sh $(python3 "$agreement" --packages)
+cargo build -q --features cli --bin cargo-quillmark
+python3 "$agreement" target/debug/cargo-quillmark
 
 step "demo: run it, and check that rustdoc renders its feature list"
 cargo run -q -p quillmark-demo

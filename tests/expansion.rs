@@ -161,12 +161,11 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
     }
 }
 
-/// The example in the crate documentation (frontend/rustc/lib.rs) is what
+/// The example in the crate documentation (src/lib.rs) is what
 /// the macro makes of its manifest.
 #[test]
 fn crate_documentation_example_holds() {
-    let source =
-        fs::read_to_string(concat!(env!("CARGO_MANIFEST_DIR"), "/frontend/rustc/lib.rs")).unwrap();
+    let source = fs::read_to_string(concat!(env!("CARGO_MANIFEST_DIR"), "/src/lib.rs")).unwrap();
     let docs: Vec<&str> = source
         .lines()
         .filter_map(|line| line.strip_prefix("//!"))

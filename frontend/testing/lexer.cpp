@@ -1,11 +1,12 @@
 #include "testing/lexer.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "utf8.hpp"
 
-namespace quillmark::stand_in {
+namespace quillmark::test {
 
 namespace {
 
@@ -109,7 +110,7 @@ class Lexer {
     if (is_punctuation(c)) {
       Lexeme lexeme = make_lexeme(Lexeme::Kind::Punct, pos_, 1);
       lexeme.punct = static_cast<unsigned char>(c);
-      lexeme.spacing = is_punctuation(at(pos_ + 1)) ? host::Spacing::Joint : host::Spacing::Alone;
+      lexeme.spacing = is_punctuation(at(pos_ + 1)) ? Token::Spacing::Joint : Token::Spacing::Alone;
       out_.push_back(std::move(lexeme));
       ++pos_;
       return std::string();
@@ -176,7 +177,7 @@ class Lexer {
       if (at(after) != '\'') {
         Lexeme lexeme = make_lexeme(Lexeme::Kind::Punct, pos_, 1);
         lexeme.punct = U'\'';
-        lexeme.spacing = host::Spacing::Joint;
+        lexeme.spacing = Token::Spacing::Joint;
         out_.push_back(std::move(lexeme));
         ++pos_;
         return std::string();
@@ -212,9 +213,9 @@ class Lexer {
 
   std::string open(char c) {
     Lexeme lexeme = make_lexeme(Lexeme::Kind::Open, pos_, 1);
-    lexeme.delimiter = c == '('   ? host::Delimiter::Parenthesis
-                       : c == '[' ? host::Delimiter::Bracket
-                                  : host::Delimiter::Brace;
+    lexeme.delimiter = c == '('   ? Token::Delimiter::Parenthesis
+                       : c == '[' ? Token::Delimiter::Bracket
+                                  : Token::Delimiter::Brace;
     open_.push_back(out_.size());
     out_.push_back(std::move(lexeme));
     ++pos_;
@@ -222,9 +223,9 @@ class Lexer {
   }
 
   std::string close(char c) {
-    const host::Delimiter delimiter = c == ')'   ? host::Delimiter::Parenthesis
-                                      : c == ']' ? host::Delimiter::Bracket
-                                                 : host::Delimiter::Brace;
+    const Token::Delimiter delimiter = c == ')'   ? Token::Delimiter::Parenthesis
+                                       : c == ']' ? Token::Delimiter::Bracket
+                                                  : Token::Delimiter::Brace;
     if (open_.empty()) return "unexpected closing delimiter";
     Lexeme& opening = out_[open_.back()];
     if (opening.delimiter != delimiter) return "mismatched closing delimiter";
@@ -238,16 +239,8 @@ class Lexer {
   }
 
   std::string line_comment() {
-    std::size_t end = src_.find('\n', pos_);
-    if (end == std::string_view::npos) end = src_.size();
-    const char third = at(pos_ + 2);
-    const bool outer = third == '/' && at(pos_ + 3) != '/';
-    const bool inner = third == '!';
-    if (outer || inner) {
-      doc_comment(src_.substr(pos_ + 3, end - pos_ - 3), inner, end);
-    } else {
-      pos_ = end;
-    }
+    const std::size_t end = src_.find('\n', pos_);
+    pos_ = end == std::string_view::npos ? src_.size() : end;
     return std::string();
   }
 
@@ -266,52 +259,8 @@ class Lexer {
         ++i;
       }
     }
-    const char third = at(pos_ + 2);
-    const bool outer = third == '*' && at(pos_ + 3) != '*' && at(pos_ + 3) != '/';
-    const bool inner = third == '!';
-    if (outer || inner) {
-      doc_comment(src_.substr(pos_ + 3, i - 2 - pos_ - 3), inner, i);
-    } else {
-      pos_ = i;
-    }
+    pos_ = i;
     return std::string();
-  }
-
-  /// `#[doc = r"text"]` (with `!` after the `#` for an inner comment), every
-  /// token at the comment's place.
-  void doc_comment(std::string_view text, bool inner, std::size_t end) {
-    std::size_t hashes = 0;
-    for (std::size_t i = text.find('"'); i != std::string_view::npos; i = text.find('"', i + 1)) {
-      std::size_t run = 0;
-      while (i + 1 + run < text.size() && text[i + 1 + run] == '#') ++run;
-      hashes = std::max(hashes, run + 1);
-    }
-    const std::string fence(hashes, '#');
-    const std::string literal = "r" + fence + "\"" + std::string(text) + "\"" + fence;
-
-    auto lexeme = [&](Lexeme::Kind kind) { return make_lexeme(kind, pos_, end - pos_); };
-    auto punct = [&](char32_t ch, host::Spacing spacing) {
-      Lexeme l = lexeme(Lexeme::Kind::Punct);
-      l.punct = ch;
-      l.spacing = spacing;
-      out_.push_back(std::move(l));
-    };
-    punct(U'#', inner ? host::Spacing::Joint : host::Spacing::Alone);
-    if (inner) punct(U'!', host::Spacing::Alone);
-    Lexeme opening = lexeme(Lexeme::Kind::Open);
-    opening.delimiter = host::Delimiter::Bracket;
-    out_.push_back(std::move(opening));
-    Lexeme doc = lexeme(Lexeme::Kind::Ident);
-    doc.text = "doc";
-    out_.push_back(std::move(doc));
-    punct(U'=', host::Spacing::Alone);
-    Lexeme value = lexeme(Lexeme::Kind::Literal);
-    value.text = literal;
-    out_.push_back(std::move(value));
-    Lexeme closing = lexeme(Lexeme::Kind::Close);
-    closing.delimiter = host::Delimiter::Bracket;
-    out_.push_back(std::move(closing));
-    pos_ = end;
   }
 
   std::string_view src_;
@@ -326,4 +275,67 @@ Result<std::vector<Lexeme>> lex(std::string_view source) {
   return Lexer(source).run();
 }
 
-}  // namespace quillmark::stand_in
+TestTokens::TestTokens(std::string_view source) : source_(source) {
+  Result<std::vector<Lexeme>> lexed = lex(source_);
+  if (!lexed) throw std::invalid_argument(lexed.error());
+  lexemes_ = std::move(lexed).value();
+  std::vector<std::size_t> open;  // the groups not yet closed, as indices into tokens_
+  for (const Lexeme& lexeme : lexemes_) {
+    if (lexeme.kind == Lexeme::Kind::Close) {
+      tokens_[open.back()].group_len = tokens_.size() - open.back() - 1;
+      open.pop_back();
+      continue;
+    }
+    Token token;
+    switch (lexeme.kind) {
+      case Lexeme::Kind::Ident:
+        token.kind = Token::Kind::Ident;
+        break;
+      case Lexeme::Kind::Punct:
+        token.kind = Token::Kind::Punct;
+        break;
+      case Lexeme::Kind::Literal:
+        token.kind = Token::Kind::Literal;
+        break;
+      default:
+        token.kind = Token::Kind::Group;
+        open.push_back(tokens_.size());
+        break;
+    }
+    token.text = lexeme.text;
+    token.punct = lexeme.punct;
+    token.spacing = lexeme.spacing;
+    token.delimiter = lexeme.delimiter;
+    tokens_.push_back(token);
+    places_.push_back(&lexeme);
+  }
+}
+
+std::string TestTokens::caret(std::optional<std::size_t> token) const {
+  if (!token) return "call site";
+  const Lexeme& lexeme = *places_.at(*token);
+  std::size_t line_start = 0;
+  int line = 1;
+  for (std::size_t i = 0; i < lexeme.offset; ++i) {
+    if (source_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  std::string out = line > 1 ? "line " + std::to_string(line) + ": " : "";
+  // One column a character, as rustc counts them; a token over several
+  // lines is marked on its first.
+  const auto columns = [&](std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to && source_[i] != '\n'; i += decode_utf8(source_, i).length) {
+      ++count;
+    }
+    return count;
+  };
+  out += std::string(columns(line_start, lexeme.offset), ' ');
+  out += std::string(
+      std::max<std::size_t>(1, columns(lexeme.offset, lexeme.offset + lexeme.length)), '^');
+  return out;
+}
+
+}  // namespace quillmark::test

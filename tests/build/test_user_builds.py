@@ -122,12 +122,15 @@ class UserBuilds(unittest.TestCase):
         self.assert_runs(CXX="g++", CXXFLAGS="-O3 -flto")
 
     def test_bitcode_library_stops_the_build_script(self):
-        # A compiler that makes bitcode whatever the flags say: the build
-        # script says what to change, rather than rustc failing to find the
-        # crate later.
-        compiler = shell_script(self.crate / "lto-g++", 'exec g++ "$@" -flto\n')
-        result = self.cargo("build", CXX=str(compiler))
-        self.assert_fails_in_build_script(result, "link-time-optimisation bitcode", "-flto")
+        # A compiler that makes bitcode whatever the flags say (GCC's slim LTO
+        # objects, LLVM bitcode): the build script says what to change, rather
+        # than rustc failing to find the crate later.
+        for compiler in ["g++", "clang++"]:
+            with self.subTest(compiler):
+                shutil.rmtree(self.crate / "target", ignore_errors=True)
+                wrapper = shell_script(self.crate / ("lto-" + compiler), 'exec %s "$@" -flto\n' % compiler)
+                result = self.cargo("build", CXX=str(wrapper))
+                self.assert_fails_in_build_script(result, "link-time-optimisation bitcode", "-flto")
 
     def test_clang_with_libcxx(self):
         for name, variables in [
@@ -156,19 +159,6 @@ class UserBuilds(unittest.TestCase):
         )
         result = self.cargo("build", CXX=str(compiler))
         self.assert_fails_in_build_script(result, "`%s`" % compiler, "needs a C++17 compiler")
-
-    def test_toolchains(self):
-        # The build script runs the compiler itself on this host; cc, as on
-        # Windows, when RUSTFLAGS asks for it.
-        for name, variables, compiles_cc in [
-            ("plain", {}, False),
-            ("cc", {"RUSTFLAGS": "--cfg quillmark_cc"}, True),
-        ]:
-            with self.subTest(name):
-                shutil.rmtree(self.crate / "target", ignore_errors=True)
-                built = self.assert_ok(self.cargo("build", **variables))
-                self.assertEqual("Compiling cc v" in built.stderr, compiles_cc, built.stderr)
-                self.assert_runs(**variables)
 
     # --- rebuilds ------------------------------------------------------------
 

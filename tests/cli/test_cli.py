@@ -1,30 +1,36 @@
 """Tests of the quillmark command-line tool through the built binary.
 
-Run as: python3 test_cli.py /path/to/quillmark
+Run as: python3 test_cli.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import os
+import re
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-BINARY = None
+import harness
+from harness import COMMAND, SEP, UNDER_WINE, comparable, os_error
+
 
 # The manifest of the documentation's worked example, and the Markdown it gives.
 WORKED_EXAMPLE_DIR = Path(__file__).resolve().parents[1] / "crates" / "worked-example"
 WORKED_EXAMPLE = (WORKED_EXAMPLE_DIR / "Cargo.toml").read_text(encoding="utf-8")
 WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
-USAGE = b"Usage: quillmark [--feature-label LABEL] [PATH]\n"
-NOT_FOUND = 'Os { code: 2, kind: NotFound, message: "No such file or directory" }'
+# Every option, as --help names them.
+USAGE = (b"Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
+         b"                 [--write FILE | --check FILE] [--lint [--allow NAME]...] [PATH]\n"
+         b"       quillmark -h | --help | -V | --version\n")
+NOT_FOUND = os_error((2, "NotFound", "No such file or directory"),
+                     (2, "NotFound", "The system cannot find the file specified."))
 INVALID_UTF8 = 'Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
 
 
 def run(*args, stdin=b"", cwd=None):
     return subprocess.run(
-        [BINARY, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60
+        [*COMMAND, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60
     )
 
 
@@ -52,7 +58,8 @@ class CliCase(unittest.TestCase):
 
     def assert_failure(self, result, message):
         self.assertEqual(result.stdout, b"")
-        self.assertEqual(result.stderr, b"error: " + message.encode() + b"\n")
+        self.assertEqual(comparable(result.stderr),
+                         comparable(b"error: " + message.encode() + b"\n"))
         self.assertEqual(result.returncode, 1)
 
     def assert_usage_error(self, result, what):
@@ -76,13 +83,23 @@ class Inputs(CliCase):
             with self.subTest(args=args):
                 self.assert_success(run(*args, stdin=stdin, cwd=cwd), WORKED_EXAMPLE_MARKDOWN)
 
+    def test_paths_beyond_ascii(self):
+        # Windows gives a program its arguments in UTF-16; the command reads
+        # them as such, whatever the ANSI code page can spell.
+        for name in ["caf\u00e9", "\u65e5\u672c", "emoji \U0001f980"]:
+            with self.subTest(name=name):
+                folder = self.crate(name, {"Cargo.toml": WORKED_EXAMPLE})
+                self.assert_success(run(str(folder)), WORKED_EXAMPLE_MARKDOWN)
+                missing = str(folder / "nowhere.toml")
+                self.assert_failure(run(missing), "Can't open " + missing + ": " + NOT_FOUND)
+
     def test_standard_input_redirected_from_a_file(self):
         # A file tells its size, so it is read into one allocation; what it
         # gives must not change.
         path = self.tmp / "manifest.toml"
         path.write_text(WORKED_EXAMPLE + "# padding\n" * 5000)
         with open(path, "rb") as manifest:
-            result = subprocess.run([BINARY, "-"], stdin=manifest, capture_output=True, timeout=60)
+            result = subprocess.run([*COMMAND, "-"], stdin=manifest, capture_output=True, timeout=60)
         self.assert_success(result, WORKED_EXAMPLE_MARKDOWN)
 
     def test_crlf_line_endings_give_the_same_markdown(self):
@@ -143,7 +160,8 @@ class FileFailures(CliCase):
         (folder / "Cargo.toml").mkdir()
         self.assert_failure(
             run(str(folder)),
-            'Can\'t open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" }')
+            "Can't open Cargo.toml: " + os_error((21, "IsADirectory", "Is a directory"),
+                                                 (5, "PermissionDenied", "Access is denied.")))
 
     @unittest.skipIf(hasattr(os, "geteuid") and os.geteuid() == 0, "root reads any file")
     def test_unreadable_cargo_toml(self):
@@ -151,7 +169,8 @@ class FileFailures(CliCase):
         (folder / "Cargo.toml").chmod(0)
         self.assert_failure(
             run(str(folder)),
-            'Can\'t open Cargo.toml: Os { code: 13, kind: PermissionDenied, message: "Permission denied" }')
+            "Can't open Cargo.toml: " + os_error((13, "PermissionDenied", "Permission denied"),
+                                                 (5, "PermissionDenied", "Access is denied.")))
 
     def test_invalid_utf8(self):
         cases = {
@@ -209,6 +228,7 @@ class Edges(CliCase):
     @unittest.skipIf(os.environ.get("QUILLMARK_SANITIZED") == "1",
                      "AddressSanitizer aborts on an oversized allocation before any handler")
     @unittest.skipIf(os.name != "posix", "needs /dev/zero and resource limits")
+    @unittest.skipIf(UNDER_WINE, "a low memory limit kills Wine itself")
     def test_running_out_of_memory_is_an_error_not_an_abort(self):
         import resource
 
@@ -220,7 +240,7 @@ class Edges(CliCase):
         def low_limit():
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-        result = subprocess.run([BINARY, str(crate)], capture_output=True, timeout=120,
+        result = subprocess.run([*COMMAND, str(crate)], capture_output=True, timeout=120,
                                 preexec_fn=low_limit)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertTrue(result.stderr.startswith(b"error: "), result.stderr)
@@ -276,10 +296,18 @@ class CommandLine(CliCase):
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
 
+    def test_the_usage_names_every_option_of_the_help(self):
+        help_text = run("--help").stdout.decode()
+        options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
+        names = [name for pair in options for name in pair if name]
+        self.assertIn("--allow", names)
+        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
+        for name in names:
+            self.assertIn(name, usage)
+
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    harness.main()

@@ -1,19 +1,20 @@
 """The crate author's workflow through the built binary: a README's feature
 section written and checked, the lint, and the JSON document.
 
-Run as: python3 test_workflow.py /path/to/quillmark
+Run as: python3 test_workflow.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import json
 import os
 import stat
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-BINARY = None
+import harness
+from harness import COMMAND, SEP, WINDOWS
+
 
 START = "<!-- quillmark start -->"
 END = "<!-- quillmark end -->"
@@ -38,7 +39,7 @@ rand = { version = "0.8", optional = true }
 
 
 def run(*args, cwd=None, stdin=b""):
-    return subprocess.run([BINARY, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
+    return subprocess.run([*COMMAND, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
 
 
 class Workflow(unittest.TestCase):
@@ -136,6 +137,108 @@ class ReadmeSection(Workflow):
                     self.assertIn(message.encode(), result.stderr)
                     self.assertEqual(path.read_bytes(), text.encode())
 
+    def test_a_list_that_would_break_the_section_is_refused(self):
+        # Lines of their own in the list: a `#!` line, and a `##` line after
+        # a feature's first. Written as they stand, they would leave a README
+        # that every later run rejects.
+        def refused(where, what):
+            return ("README.md: the feature list would break the section: " + where + " " +
+                    what)
+
+        marker = "has a line that reads as a marker"
+        fence = "opens a code block that it does not close"
+        cases = [
+            ("an end marker in a feature's second line",
+             "[features]\n## Fast.\n## " + END + "\nfast = []\n",
+             refused("the documentation of feature `fast`", marker + " (Cargo.toml:3: `" + END +
+                     "`); reword that line")),
+            ("a start marker in a `#!` line",
+             "[features]\n#! " + START + "\n## Fast.\nfast = []\n",
+             refused("a `#!` text block", marker + " (Cargo.toml:2: `" + START +
+                     "`); reword that line")),
+            ("an indented marker after an item",
+             "[features]\n## A.\na = []\n## B.\n##    " + START + "  \nb = []\n",
+             refused("the documentation of feature `b`", marker + " (Cargo.toml:5: `" + START +
+                     "`); reword that line")),
+            ("a fence that nothing closes",
+             "[features]\n## Fast.\n## ```rust\n## let x = 1;\nfast = []\n",
+             refused("the documentation of feature `fast`", fence +
+                     " (Cargo.toml:3: `` ```rust ``); close the block there")),
+            ("a tilde fence of an optional dependency",
+             "[dependencies]\n## Serde.\n##  ~~~~\nserde = { version = '1', optional = true }\n",
+             refused("the documentation of optional dependency `serde`", fence +
+                     " (Cargo.toml:3: `~~~~`); close the block there")),
+        ]
+        for name, manifest, message in cases:
+            (self.crate / "Cargo.toml").write_text(manifest)
+            for option in ("--write", "--check"):
+                with self.subTest(name, option=option):
+                    text = "# Demo\n" + START + "\nold\n" + END + "\n```\nafter\n```\n"
+                    path = self.readme(text)
+                    result = run(option, "README.md", cwd=self.crate)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (1, b"", ("error: " + message + "\n").encode()))
+                    self.assertEqual(path.read_bytes(), text.encode())
+
+    def test_fences_and_markers_that_keep_the_section_whole(self):
+        cases = [
+            ("a fence on a bullet's line", "[features]\n## ```\na = []\n"),
+            ("a block opened and closed by one feature",
+             "[features]\n## A:\n## ```\n## " + END + "\n## ```\na = []\n"),
+            ("a block closed by the next item", "[features]\n## A\n## ~~~\na = []\n"
+             "## B\n## ~~~\nb = []\n"),
+            ("a marker's words inside a line", "[features]\n## A\n## see " + END + "\na = []\n"),
+        ]
+        for name, manifest in cases:
+            with self.subTest(name):
+                (self.crate / "Cargo.toml").write_text(manifest)
+                path = self.readme(START + "\nold\n" + END + "\n")
+                result = run("--write", "README.md", cwd=self.crate)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertNotIn(b"old", path.read_bytes())
+                check = run("--check", "README.md", cwd=self.crate)
+                self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
+    def test_a_check_that_differs_in_line_endings_shows_them(self):
+        lines = self.markdown.decode().splitlines(keepends=True)
+        crlf = [line.replace("\n", "\r\n") for line in lines]
+        only = "Diff in README.md at line 2: only the line endings differ: "
+        # One line with other words, and an LF ending where the rest have CR LF.
+        k = next(i for i, line in enumerate(lines) if "Collections" in line)
+        changed = lines[k].replace("Collections", "Old words")
+        cases = [
+            ("LF lines in a CR LF README", START + "\r\n" + "".join(lines) + END + "\r\n",
+             only + "the README's lines end in LF, the list's in CR LF\n"),
+            ("CR LF lines in an LF README", START + "\n" + "".join(crlf) + END + "\n",
+             only + "the README's lines end in CR LF, the list's in LF\n"),
+            ("mixed lines in a CR LF README",
+             START + "\r\n" + "".join(crlf[:-1]) + lines[-1] + END + "\r\n",
+             "Diff in README.md at line %d: only the line endings differ: the README's lines "
+             "end in LF, the list's in CR LF\n" % (1 + len(lines))),
+            ("other words among CR LF and LF lines",
+             START + "\r\n" + "".join(crlf[:k]) + changed + "".join(crlf[k + 1:]) + END + "\r\n",
+             "Diff in README.md at line 2:\n" +
+             "".join(" " + line.rstrip("\n") + "\\r\n" for line in lines[:k]) +
+             "-" + changed.rstrip("\n") + "\n+" + lines[k].rstrip("\n") + "\\r\n" +
+             "".join(" " + line.rstrip("\n") + "\\r\n" for line in lines[k + 1:])),
+        ]
+        for name, text, diff in cases:
+            with self.subTest(name):
+                self.readme(text)
+                result = run("--check", "README.md", cwd=self.crate)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), diff)
+
+    def test_a_byte_order_mark_before_the_start_marker(self):
+        bom = b"\xef\xbb\xbf"
+        path = self.readme(bom + (START + "\nold\n" + END + "\n").encode())
+        result = run("--write", "README.md", cwd=self.crate)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(path.read_bytes(), bom + (START + "\n").encode() + self.markdown +
+                         (END + "\n").encode())
+        check = run("--check", "README.md", cwd=self.crate)
+        self.assertEqual((check.returncode, check.stdout, check.stderr), (0, b"", b""))
+
     def test_failing_manifest_or_missing_file(self):
         path = self.readme(START + "\nold\n" + END + "\n")
         (self.crate / "Cargo.toml").write_text("[features]\n## a\n#! b\n")
@@ -147,15 +250,21 @@ class ReadmeSection(Workflow):
         self.assertEqual(missing.returncode, 1)
         self.assertTrue(missing.stderr.startswith(b"error: Can't open NOPE.md: Os { code: 2, "))
 
-    @unittest.skipIf(os.name != "posix", "symbolic links and modes")
-    def test_write_keeps_the_mode_and_updates_a_link_target(self):
+    def test_write_goes_through_a_link_to_its_target(self):
+        # Under Wine the link is made on the Linux side, which Wine follows.
         target = self.readme(START + "\nold\n" + END + "\n", "real.md")
-        target.chmod(0o640)
-        (self.crate / "README.md").symlink_to("real.md")
+        if os.name == "posix":
+            target.chmod(0o640)
+        try:
+            (self.crate / "README.md").symlink_to("real.md")
+        except OSError as error:  # Windows without the privilege to make links
+            self.skipTest("cannot create a symbolic link: %s" % error)
         self.assertEqual(run("--write", "README.md", cwd=self.crate).returncode, 0)
         self.assertTrue((self.crate / "README.md").is_symlink())
+        self.assertEqual(os.readlink(self.crate / "README.md"), "real.md")
         self.assertIn(b"* **`std`**", target.read_bytes())
-        self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o640)
+        if not WINDOWS:  # Windows has no file modes
+            self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o640)
         leftovers = [p.name for p in self.crate.iterdir() if "quillmark-" in p.name]
         self.assertEqual(leftovers, [])
 
@@ -198,9 +307,9 @@ class Lint(Workflow):
         (orig / "Cargo.toml.orig").write_text(MANIFEST)
         for args, cwd, shown in [
             (["--lint"], self.crate, "Cargo.toml"),
-            (["--lint", self.crate.name], self.crate.parent, self.crate.name + "/Cargo.toml"),
+            (["--lint", self.crate.name], self.crate.parent, self.crate.name + SEP + "Cargo.toml"),
             (["--lint", "Cargo.toml"], self.crate, "Cargo.toml"),
-            (["--lint", "sub"], self.crate, "sub/Cargo.toml.orig"),
+            (["--lint", "sub"], self.crate, "sub" + SEP + "Cargo.toml.orig"),
             (["--lint", "-"], self.crate, "<stdin>"),
         ]:
             with self.subTest(args=args):
@@ -285,5 +394,4 @@ class UsageErrors(Workflow):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    harness.main()

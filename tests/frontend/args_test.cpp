@@ -5,16 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "literal.hpp"
-#include "testing/stand_in_host.hpp"
+#include "testing/lexer.hpp"
 
 namespace quillmark {
 namespace {
 
-using stand_in::StandInHost;
+using test::TestTokens;
 
+constexpr const char* kExpectedName = "expected `feature_label`";
+constexpr const char* kExpectedEquals = "expected `=`";
 constexpr const char* kExpectedLabel =
-    R"(compile_error!{"expected a string literal containing the substring \"{feature}\""})";
+    "expected a string literal containing the substring \"{feature}\"";
+constexpr const char* kUnexpected = "unexpected token after the format string";
 
 struct AcceptedCase {
   const char* arguments;
@@ -35,10 +37,10 @@ TEST(ParseArgs, AcceptsNothingOrOneFeatureLabel) {
       {"feature_label\n=\n\"{feature}\" // trailing comment", "{feature}"},
   };
   for (const AcceptedCase& c : cases) {
-    StandInHost host;
-    const ParsedArgs parsed = parse_args(host, host.tokens(c.arguments));
+    const TestTokens input(c.arguments);
+    const ParsedArgs parsed = parse_args(input.tokens());
     if (!parsed.args) {
-      ADD_FAILURE() << c.arguments << " was rejected: " << host.render(parsed.diagnostic);
+      ADD_FAILURE() << c.arguments << " was rejected: " << parsed.error.message;
       continue;
     }
     EXPECT_EQ(parsed.args->feature_label, c.label) << c.arguments;
@@ -47,29 +49,24 @@ TEST(ParseArgs, AcceptsNothingOrOneFeatureLabel) {
 
 struct RejectedCase {
   const char* arguments;
-  const char* error;   ///< the tokens produced, written back as text
-  const char* anchor;  ///< where they point: a caret under the token, or the call site
+  const char* message;
+  const char* anchor;  ///< where it points: a caret under the token, or the call site
 };
 
 TEST(ParseArgs, PointsAtTheFirstTokenThatIsWrong) {
   const RejectedCase cases[] = {
       // first token
-      {R"(label = "{feature}")", R"(compile_error!{"expected `feature_label`"})", R"(^^^^^)"},
-      {R"(r#feature_label = "{feature}")", R"(compile_error!{"expected `feature_label`"})",
-       R"(^^^^^^^^^^^^^^^)"},
-      {R"(Feature_label = "{feature}")", R"(compile_error!{"expected `feature_label`"})",
-       R"(^^^^^^^^^^^^^)"},
-      {R"((feature_label = "{feature}"))", R"(compile_error!{"expected `feature_label`"})",
-       R"(^^^^^^^^^^^^^^^^^^^^^^^^^^^^^)"},
-      {R"("{feature}")", R"(compile_error!{"expected `feature_label`"})", R"(^^^^^^^^^^^)"},
-      {R"(= "{feature}")", R"(compile_error!{"expected `feature_label`"})", R"(^)"},
+      {R"(label = "{feature}")", kExpectedName, R"(^^^^^)"},
+      {R"(r#feature_label = "{feature}")", kExpectedName, R"(^^^^^^^^^^^^^^^)"},
+      {R"(Feature_label = "{feature}")", kExpectedName, R"(^^^^^^^^^^^^^)"},
+      {R"((feature_label = "{feature}"))", kExpectedName, R"(^^^^^^^^^^^^^^^^^^^^^^^^^^^^^)"},
+      {R"("{feature}")", kExpectedName, R"(^^^^^^^^^^^)"},
+      {R"(= "{feature}")", kExpectedName, R"(^)"},
       // second token
-      {R"(feature_label)", R"(compile_error!{"expected `=`"})", "call site"},
-      {R"(feature_label: "{feature}")", R"(compile_error!{"expected `=`"})", R"(             ^)"},
-      {R"(feature_label "{feature}")", R"(compile_error!{"expected `=`"})",
-       R"(              ^^^^^^^^^^^)"},
-      {R"(feature_label (= "{feature}"))", R"(compile_error!{"expected `=`"})",
-       R"(              ^^^^^^^^^^^^^^^)"},
+      {R"(feature_label)", kExpectedEquals, "call site"},
+      {R"(feature_label: "{feature}")", kExpectedEquals, R"(             ^)"},
+      {R"(feature_label "{feature}")", kExpectedEquals, R"(              ^^^^^^^^^^^)"},
+      {R"(feature_label (= "{feature}"))", kExpectedEquals, R"(              ^^^^^^^^^^^^^^^)"},
       // third token
       {R"(feature_label =)", kExpectedLabel, "call site"},
       {R"(feature_label = "x")", kExpectedLabel, R"(                ^^^)"},
@@ -84,59 +81,24 @@ TEST(ParseArgs, PointsAtTheFirstTokenThatIsWrong) {
       {R"(feature_label = ("{feature}"))", kExpectedLabel, R"(                ^^^^^^^^^^^^^)"},
       {R"(feature_label == "{feature}")", kExpectedLabel, R"(               ^)"},
       // fourth token
-      {R"(feature_label = "{feature}",)",
-       R"(compile_error!{"unexpected token after the format string"})",
-       R"(                           ^)"},
-      {R"(feature_label = "{feature}" "{feature}")",
-       R"(compile_error!{"unexpected token after the format string"})",
+      {R"(feature_label = "{feature}",)", kUnexpected, R"(                           ^)"},
+      {R"(feature_label = "{feature}" "{feature}")", kUnexpected,
        R"(                            ^^^^^^^^^^^)"},
       // only the first problem counts
-      {R"(label: 1, 2)", R"(compile_error!{"expected `feature_label`"})", R"(^^^^^)"},
-      {R"(feature_label = "{feature}" extra = "x")",
-       R"(compile_error!{"unexpected token after the format string"})",
+      {R"(label: 1, 2)", kExpectedName, R"(^^^^^)"},
+      {R"(feature_label = "{feature}" extra = "x")", kUnexpected,
        R"(                            ^^^^^)"},
   };
   for (const RejectedCase& c : cases) {
-    StandInHost host;
-    const ParsedArgs parsed = parse_args(host, host.tokens(c.arguments));
+    const TestTokens input(c.arguments);
+    const ParsedArgs parsed = parse_args(input.tokens());
     if (parsed.args) {
       ADD_FAILURE() << c.arguments << " was accepted";
       continue;
     }
-    EXPECT_EQ(host.render(parsed.diagnostic), c.error) << c.arguments;
-    EXPECT_EQ(host.anchor(parsed.diagnostic), c.anchor) << c.arguments;
+    EXPECT_EQ(parsed.error.message, c.message) << c.arguments;
+    EXPECT_EQ(input.caret(parsed.error.anchor), c.anchor) << c.arguments;
   }
-}
-
-TEST(CompileError, IsThreeTokensAtOneSpan) {
-  StandInHost host;
-  const host::TokenStream input = host.tokens("first second");
-  const host::TokenTree second = host.trees(input)[1];
-  const std::string message = "a \"quoted\" message\nover two lines \xE2\x80\x94 with \\";
-
-  const host::TokenStream error = compile_error(host, message, second);
-
-  const auto trees = host.trees(error);
-  ASSERT_EQ(trees.size(), 3u);
-  EXPECT_EQ(host.kind(trees[0]), host::TokenKind::Ident);
-  EXPECT_EQ(host.ident_text(trees[0]), "compile_error");
-  EXPECT_EQ(host.kind(trees[1]), host::TokenKind::Punct);
-  EXPECT_EQ(host.punct_char(trees[1]), U'!');
-  ASSERT_EQ(host.kind(trees[2]), host::TokenKind::Group);
-  EXPECT_EQ(host.render(error).substr(0, 15), "compile_error!{");
-  EXPECT_EQ(host.anchor(error), "      ^^^^^^");
-
-  // The braces hold the message as one string literal.
-  const auto inside = host.trees(host.contents(trees[2]));
-  ASSERT_EQ(inside.size(), 1u);
-  EXPECT_EQ(decode_string_literal(host.literal_text(inside[0])), message);
-}
-
-TEST(CompileError, WithoutATokenPointsAtTheInvocation) {
-  StandInHost host;
-  const host::TokenStream error = compile_error(host, "expected `=`", std::nullopt);
-  EXPECT_EQ(host.render(error), R"(compile_error!{"expected `=`"})");
-  EXPECT_EQ(host.anchor(error), "call site");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The macro from end to end on the stand-in host: arguments, environment,
-// manifest, and the tokens it expands to.
+// The macro from end to end without the compiler: argument tokens,
+// environment, manifest, and what it expands to.
 #include "driver.hpp"
 
 #include <gtest/gtest.h>
@@ -7,16 +7,17 @@
 #include <map>
 #include <string>
 
-#include "literal.hpp"
+#include "os_error_text.hpp"
 #include "read_file.hpp"
 #include "temp_dir.hpp"
-#include "testing/stand_in_host.hpp"
+#include "testing/lexer.hpp"
 
 namespace quillmark {
 namespace {
 
-using stand_in::StandInHost;
+using test::comparable;
 using test::TempDir;
+using test::TestTokens;
 
 const std::string kWorkedExample = QUILLMARK_WORKED_EXAMPLE;
 
@@ -41,49 +42,43 @@ struct manifest_dir {
 };
 
 /// The value of the one string literal an expansion holds.
-std::string documentation(StandInHost& host, const Expansion& expansion) {
-  EXPECT_EQ(expansion.kind, Expansion::Kind::Expanded) << expansion.message;
-  const auto trees = host.trees(expansion.tokens);
-  EXPECT_EQ(trees.size(), 1u);
-  if (trees.size() != 1 || host.kind(trees[0]) != host::TokenKind::Literal)
-    return "<not a literal>";
-  EXPECT_EQ(host.anchor(expansion.tokens), "call site");
-  return decode_string_literal(host.literal_text(trees[0])).value_or("<not a string literal>");
+std::string documentation(const Expansion& expansion) {
+  EXPECT_EQ(expansion.kind, Expansion::Kind::Literal) << expansion.text;
+  return expansion.kind == Expansion::Kind::Literal ? expansion.text : "<not a literal>";
+}
+
+/// The expansion of `quillmark!(<arguments>)`.
+Expansion expand(const char* arguments, const Environment& environment) {
+  const TestTokens input(arguments);
+  return quillmark(input.tokens(), environment);
 }
 
 TEST(Quillmark, ExpandsToTheMarkdownOfTheManifest) {
-  StandInHost host;
-  const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(kWorkedExample));
-  EXPECT_EQ(documentation(host, expansion), worked_example_markdown());
+  EXPECT_EQ(documentation(expand("", manifest_dir(kWorkedExample))), worked_example_markdown());
 }
 
 TEST(Quillmark, PassesTheLabelToTheGenerator) {
   TempDir dir;
   dir.write("Cargo.toml", "[features]\n## Fast mode\nfast = []\n");
-  StandInHost host;
-  const Expansion expansion =
-      quillmark(host, host.tokens(R"(feature_label = r#"<span id="{feature}">{feature}</span>"#)"),
-                manifest_dir(dir.path()));
-  EXPECT_EQ(documentation(host, expansion),
-            "* <span id=\"fast\">fast</span> \xE2\x80\x94  Fast mode\n");
+  const Expansion expansion = expand(
+      R"(feature_label = r#"<span id="{feature}">{feature}</span>"#)", manifest_dir(dir.path()));
+  EXPECT_EQ(documentation(expansion), "* <span id=\"fast\">fast</span> \xE2\x80\x94  Fast mode\n");
 }
 
 TEST(Quillmark, DocumentsTheOriginalManifestOfAPublishedCrate) {
   TempDir dir;
   dir.write("Cargo.toml", "[features]\nfast = []\n");
   dir.write("Cargo.toml.orig", "[features]\n## Fast mode\nfast = []\n");
-  StandInHost host;
-  const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(dir.path()));
-  EXPECT_EQ(documentation(host, expansion), "* **`fast`** \xE2\x80\x94  Fast mode\n");
+  EXPECT_EQ(documentation(expand("", manifest_dir(dir.path()))),
+            "* **`fast`** \xE2\x80\x94  Fast mode\n");
 }
 
 TEST(Quillmark, ReportsMalformedArgumentsBeforeLookingForTheManifest) {
-  StandInHost host;
-  const Expansion expansion =
-      quillmark(host, host.tokens(R"(feature_label: "{feature}")"), manifest_dir(std::nullopt));
-  ASSERT_EQ(expansion.kind, Expansion::Kind::Failed);
-  EXPECT_EQ(host.render(expansion.tokens), R"(compile_error!{"expected `=`"})");
-  EXPECT_EQ(host.anchor(expansion.tokens), "             ^");
+  const TestTokens input(R"(feature_label: "{feature}")");
+  const Expansion expansion = quillmark(input.tokens(), manifest_dir(std::nullopt));
+  ASSERT_EQ(expansion.kind, Expansion::Kind::ArgumentError);
+  EXPECT_EQ(expansion.text, "expected `=`");
+  EXPECT_EQ(input.caret(expansion.anchor), "             ^");
 }
 
 TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
@@ -92,16 +87,19 @@ TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
     const char* message;
   } cases[] = {
       {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
-#ifndef _WIN32
+#ifdef _WIN32
+      // The environment is UTF-16 there, held in WTF-8: an unpaired surrogate.
+      {std::string("C:\\crates\\caf\xED\xA0\x80"),
+       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("C:\\crates\\caf\u{d800}"))"},
+#else
       {std::string("/crates/caf\xE9"),
        R"(called `Result::unwrap()` on an `Err` value: NotUnicode("/crates/caf\xE9"))"},
 #endif
   };
   for (const auto& c : cases) {
-    StandInHost host;
-    const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(c.value));
+    const Expansion expansion = expand("", manifest_dir(c.value));
     EXPECT_EQ(expansion.kind, Expansion::Kind::Abandoned);
-    EXPECT_EQ(expansion.message, c.message);
+    EXPECT_EQ(expansion.text, c.message);
   }
 }
 
@@ -111,8 +109,13 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
     const char* toml;  ///< nullptr: no Cargo.toml
     const char* error;
   } cases[] = {
+#ifdef _WIN32
+      {"missing manifest", nullptr,
+       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"The system cannot find the file specified.\" }"})"},
+#else
       {"missing manifest", nullptr,
        R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"})"},
+#endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
        R"(::core::compile_error!{"Can\'t open Cargo.toml: Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"})"},
       {"generator failure", "[package]\n## x\nname = \"demo\"\n",
@@ -126,15 +129,14 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
   for (const auto& c : cases) {
     TempDir dir;
     if (c.toml != nullptr) dir.write("Cargo.toml", c.toml);
-    StandInHost host;
-    const Expansion expansion = quillmark(host, host.tokens(""), manifest_dir(dir.path()));
+    const Expansion expansion = expand("", manifest_dir(dir.path()));
     if (c.error == nullptr) {
-      EXPECT_EQ(documentation(host, expansion), "*No documented features in Cargo.toml*");
+      EXPECT_EQ(documentation(expansion), "*No documented features in Cargo.toml*");
       continue;
     }
-    ASSERT_EQ(expansion.kind, Expansion::Kind::Failed) << c.name;
-    EXPECT_EQ(host.render(expansion.tokens), c.error) << c.name;
-    EXPECT_EQ(host.anchor(expansion.tokens), "call site") << c.name;
+    ASSERT_EQ(expansion.kind, Expansion::Kind::Source) << c.name;
+    EXPECT_EQ(comparable(expansion.text), comparable(c.error)) << c.name;
+    EXPECT_FALSE(expansion.anchor.has_value()) << c.name;
   }
 }
 
@@ -142,8 +144,7 @@ TEST(Quillmark, RegisteredEntryReadsTheProcessEnvironment) {
   // ctest runs this with CARGO_MANIFEST_DIR naming the worked example.
   const std::optional<std::string> directory = process_environment()("CARGO_MANIFEST_DIR");
   if (directory != kWorkedExample) GTEST_SKIP() << "CARGO_MANIFEST_DIR is not the fixture crate";
-  StandInHost host;
-  EXPECT_EQ(documentation(host, quillmark(host, host.tokens(""))), worked_example_markdown());
+  EXPECT_EQ(documentation(quillmark(Tokens{})), worked_example_markdown());
 }
 
 }  // namespace

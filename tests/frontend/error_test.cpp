@@ -5,12 +5,10 @@
 #include <string>
 
 #include "literal.hpp"
-#include "testing/stand_in_host.hpp"
+#include "testing/lexer.hpp"
 
 namespace quillmark {
 namespace {
-
-using stand_in::StandInHost;
 
 TEST(EscapeMessage, KeepsPrintableAsciiAndEscapesTheRest) {
   const struct {
@@ -30,16 +28,13 @@ TEST(EscapeMessage, KeepsPrintableAsciiAndEscapesTheRest) {
   }
 }
 
-TEST(Error, IsCompileErrorSourceLexedByTheHost) {
+TEST(Error, IsCompileErrorSourceAtTheInvocation) {
   const std::string message = "Comment cannot be associated with a feature: \"x\"";
-  EXPECT_EQ(compile_error_source(message),
+  const Expansion expansion = error(message);
+  EXPECT_EQ(expansion.kind, Expansion::Kind::Source);
+  EXPECT_EQ(expansion.text,
             R"(::core::compile_error!{"Comment cannot be associated with a feature: \"x\""})");
-
-  StandInHost host;
-  const Expansion expansion = error(host, message);
-  ASSERT_EQ(expansion.kind, Expansion::Kind::Failed);
-  EXPECT_EQ(host.render(expansion.tokens), compile_error_source(message));
-  EXPECT_EQ(host.anchor(expansion.tokens), "call site");
+  EXPECT_FALSE(expansion.anchor.has_value());
 }
 
 TEST(Error, EveryMessageSurvivesTheRoundTrip) {
@@ -52,27 +47,19 @@ TEST(Error, EveryMessageSurvivesTheRoundTrip) {
       "\"}\"); ::core::compile_error!{\"injected\"",
   };
   for (const std::string& message : messages) {
-    StandInHost host;
-    const Expansion expansion = error(host, message);
-    ASSERT_EQ(expansion.kind, Expansion::Kind::Failed);
-    const auto trees = host.trees(expansion.tokens);
-    ASSERT_EQ(trees.size(), 8u);  // : : core : : compile_error ! {…}
-    const auto inside = host.trees(host.contents(trees.back()));
-    ASSERT_EQ(inside.size(), 1u);
-    EXPECT_EQ(decode_string_literal(host.literal_text(inside[0])), message);
+    const Result<std::vector<test::Lexeme>> lexed = test::lex(compile_error_source(message));
+    ASSERT_TRUE(lexed.ok()) << lexed.error();
+    const std::vector<test::Lexeme>& l = lexed.value();
+    ASSERT_EQ(l.size(), 10u);  // : : core : : compile_error ! { literal }
+    EXPECT_EQ(l[5].text, "compile_error");
+    EXPECT_EQ(decode_string_literal(l[8].text), message);
   }
 }
 
-class LexerlessHost : public StandInHost {
- public:
-  Result<host::TokenStream> parse(std::string_view) override { return fail("LexError"); }
-};
-
-TEST(Error, AbandonsWhenTheHostCannotLex) {
-  LexerlessHost host;
-  const Expansion expansion = error(host, "anything");
+TEST(UnwrapFailed, AbandonsAsRustsUnwrapPanics) {
+  const Expansion expansion = unwrap_failed("NotPresent");
   EXPECT_EQ(expansion.kind, Expansion::Kind::Abandoned);
-  EXPECT_EQ(expansion.message, "called `Result::unwrap()` on an `Err` value: LexError");
+  EXPECT_EQ(expansion.text, "called `Result::unwrap()` on an `Err` value: NotPresent");
 }
 
 }  // namespace

@@ -3,25 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "os_error_text.hpp"
 #include "temp_dir.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "windows_api.hpp"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <thread>
 #endif
 
 namespace quillmark {
 namespace {
 
+using test::comparable;
+using test::os_error;
 using test::TempDir;
 
-constexpr const char* kDocumented = "[features]\n## Fast mode\nfast = []\n";
-constexpr const char* kUndocumented = "[features]\nfast = []\n";
 constexpr const char* kInvalidData =
     R"(Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })";
 
@@ -71,7 +74,61 @@ TEST(ReadTextFile, ReportsOsErrorsAsRustDoes) {
     EXPECT_EQ(read_text_file(c.path).error(), c.error) << c.path;
   }
 }
+#endif
 
+#ifdef _WIN32
+// What std::fs::read_to_string gives for the same paths in a Rust program
+// built for Windows (Windows' texts; under Wine the codes and kinds).
+TEST(ReadTextFile, ReportsWin32ErrorsAsRustDoes) {
+  TempDir dir;
+  dir.write("file", "x");
+  dir.mkdir("directory");
+  const char* const kNotFound =
+      R"(Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })";
+  const char* const kPathNotFound =
+      R"(Os { code: 3, kind: NotFound, message: "The system cannot find the path specified." })";
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {dir.path("missing"), kNotFound},
+      {dir.path("nowhere") + "\\x", kPathNotFound},
+      {dir.path("directory"),
+       R"(Os { code: 5, kind: PermissionDenied, message: "Access is denied." })"},
+      {dir.path("file") + "/below", kPathNotFound},
+      {dir.path("a<b"),
+       R"(Os { code: 123, kind: InvalidFilename, message: "The filename, directory name, or volume label syntax is incorrect." })"},
+      {"", kPathNotFound},
+      {std::string("nul\0byte", 8),
+       R"(Error { kind: InvalidInput, message: "strings passed to WinAPI cannot contain NULs" })"},
+      {dir.path("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"), kNotFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(comparable(read_text_file(c.path).error()), comparable(c.error)) << c.path;
+  }
+  // A name beyond ASCII is taken as UTF-8.
+  std::ofstream(std::filesystem::u8path(dir.path()) / std::filesystem::u8path("caf\xC3\xA9"),
+                std::ios::binary)
+      << "ok";
+  EXPECT_EQ(read_text_file(dir.path() + "\\caf\xC3\xA9").value(), "ok");
+}
+
+TEST(ReadTextFile, ReportsAFileHeldOpenWithoutSharing) {
+  TempDir dir;
+  const std::string path = dir.write("held", "x");
+  const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      comparable(read_text_file(path).error()),
+      comparable(
+          R"(Os { code: 32, kind: Uncategorized, message: "The process cannot access the file because it is being used by another process." })"));
+  CloseHandle(held);
+  EXPECT_EQ(read_text_file(path).value(), "x");
+}
+#endif
+
+#ifdef __linux__
 TEST(ReadTextFile, ReadsAPipeThatCannotTellItsSizeToTheEnd) {
   TempDir dir;
   const std::string path = dir.path("pipe");
@@ -94,71 +151,6 @@ TEST(ReadTextFile, ReportsAFileItMayNotRead) {
             R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })");
 }
 #endif
-
-struct ManifestCase {
-  const char* name;
-  const char* toml;  ///< nullptr: no file
-  const char* orig;  ///< nullptr: no file; "<dir>": a directory
-  const char* chosen;
-};
-
-TEST(ReadManifest, FallsBackToTheOriginalOnlyWhenItIsDocumented) {
-  const ManifestCase cases[] = {
-      {"documented Cargo.toml wins", kDocumented, "[features]\n## Other\nother = []\n",
-       kDocumented},
-      {"undocumented Cargo.toml, documented .orig", kUndocumented, kDocumented, kDocumented},
-      {"both undocumented", kUndocumented, "[features]\n#plain\n", kUndocumented},
-      {"no .orig", kUndocumented, nullptr, kUndocumented},
-      {".orig not UTF-8", kUndocumented, "## caf\xE9\nx = []\n", kUndocumented},
-      {".orig a directory", kUndocumented, "<dir>", kUndocumented},
-      {"bare ## lines do not count as doc comments", "[features]\n##\nfast = []\n", kDocumented,
-       kDocumented},
-  };
-  for (const ManifestCase& c : cases) {
-    TempDir dir;
-    if (c.toml != nullptr) dir.write("Cargo.toml", c.toml);
-    if (c.orig != nullptr && std::string(c.orig) == "<dir>") {
-      dir.mkdir("Cargo.toml.orig");
-    } else if (c.orig != nullptr) {
-      dir.write("Cargo.toml.orig", c.orig);
-    }
-    const Result<std::string> manifest = read_manifest(dir.path());
-    ASSERT_TRUE(manifest.ok()) << c.name << ": " << manifest.error();
-    EXPECT_EQ(manifest.value(), c.chosen) << c.name;
-  }
-}
-
-TEST(ReadManifest, JoinsTheFileNameOnceWhateverTheDirectoryEndsWith) {
-  TempDir dir;
-  dir.write("Cargo.toml", kDocumented);
-  EXPECT_EQ(read_manifest(dir.path() + "/").value(), kDocumented);
-}
-
-TEST(ReadManifest, ReportsCargoTomlThatCannotBeRead) {
-  TempDir missing;
-  missing.write("Cargo.toml.orig", kDocumented);
-  EXPECT_EQ(
-      read_manifest(missing.path()).error(),
-      R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })");
-
-  TempDir invalid;
-  invalid.write("Cargo.toml", "## caf\xE9\n");
-  EXPECT_EQ(read_manifest(invalid.path()).error(),
-            std::string("Can't open Cargo.toml: ") + kInvalidData);
-
-#ifdef __linux__
-  TempDir directory;
-  directory.mkdir("Cargo.toml");
-  EXPECT_EQ(
-      read_manifest(directory.path()).error(),
-      R"(Can't open Cargo.toml: Os { code: 21, kind: IsADirectory, message: "Is a directory" })");
-
-  TempDir file;
-  EXPECT_EQ(
-      read_manifest(file.write("crate", "x")).error(),
-      R"(Can't open Cargo.toml: Os { code: 20, kind: NotADirectory, message: "Not a directory" })");
-#endif
-}
 
 }  // namespace
 }  // namespace quillmark

@@ -1,0 +1,97 @@
+// A file read whole and then replaced whole, the way an editor saves: the
+// new content goes to a new file in the same folder, which is renamed over
+// the old one, so that a crash leaves either the old file or the new one.
+// The file replaced is the file that was read: if the name comes to stand
+// for another file in between, or the file is changed, nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quillmark/result.hpp"
+
+namespace quillmark::cli {
+
+/// Called at the named steps of a replacement, for tests that act between
+/// them: "temporary-created" (the new file exists and is empty) and
+/// "before-rename" (it is complete, an unnamed one not yet named; next come
+/// the last check of the old file's identity and the rename).
+struct UpdateHook {
+  void (*at)(const void* context, std::string_view step) = nullptr;
+  const void* context = nullptr;
+};
+
+struct ReplaceOptions {
+  /// On Linux, write into an unnamed file (O_TMPFILE) that gets a name only
+  /// once it is complete. False takes the path of other systems: a named
+  /// temporary file from the start.
+  bool unnamed_temporary = true;
+  UpdateHook hook;
+  /// For tests: the name that the first attempt gives the temporary file in
+  /// the file's folder, instead of one drawn afresh (the later attempts draw
+  /// theirs). Empty for none.
+  std::string first_temporary_name;
+};
+
+/// The file now holds the new content.
+struct Replaced {};
+
+class FileUpdate {
+ public:
+  /// Opens and reads the file at `path`, following a symbolic link to the
+  /// file it names now. Refuses anything but a regular file without
+  /// blocking (a named pipe is never opened). A failure is the rendering of
+  /// the error as Rust's std::io::Error shows it in debug form, or a sentence
+  /// that says what is wrong.
+  static Result<FileUpdate> open(const std::string& path);
+
+  FileUpdate(FileUpdate&& other) noexcept;
+  FileUpdate& operator=(FileUpdate&&) = delete;
+  FileUpdate(const FileUpdate&) = delete;
+  FileUpdate& operator=(const FileUpdate&) = delete;
+  ~FileUpdate();
+
+  /// The file's bytes as they were read.
+  const std::string& content() const { return content_; }
+
+  /// Replaces the file that was read with the `pieces`, one after the other.
+  /// Fails, writing nothing, when the user may not write the file (as `cp`
+  /// onto it would fail), when no file can be created in its folder, or when
+  /// the file changed since it was read. The new file keeps the old one's
+  /// permissions and, where the process may set them, its owner and group.
+  /// Can be called once.
+  Result<Replaced> replace(const std::vector<std::string_view>& pieces,
+                           const ReplaceOptions& options = {});
+
+  /// What the file was when it was read, to tell whether it changed.
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;  ///< the inode, or the file index on Windows
+    std::uint64_t size = 0;
+    /// The time of the last change to the content: seconds and nanoseconds
+    /// on POSIX; on Windows a FILETIME (in 100 ns) and 0.
+    std::int64_t modified = 0;
+    std::int64_t modified_nanoseconds = 0;
+  };
+
+ private:
+#ifdef _WIN32
+  using Handle = void*;  // a HANDLE
+#else
+  using Handle = int;
+#endif
+  FileUpdate(std::string path, Handle handle) : path_(std::move(path)), handle_(handle) {}
+
+  std::string path_;
+  Handle handle_;
+  std::string content_;
+  Identity identity_;
+  unsigned long mode_ = 0;  ///< the permission bits, or on Windows the attributes
+  unsigned long owner_ = 0;
+  unsigned long group_ = 0;
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,122 @@
+#include "section_fault.hpp"
+
+#include <functional>
+
+namespace quillmark::cli {
+namespace {
+
+bool is_line_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+/// A line without the blanks around it, as the section's reader compares it.
+std::string_view trim_line(std::string_view text) {
+  while (!text.empty() && is_line_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_line_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+/// The lines of an item that the Markdown shows as lines of their own: all of
+/// a text block's, and a bullet's after its first (which follows the name).
+template <class Visit>
+bool each_own_line(const Documentation& documentation, std::size_t index, Visit visit) {
+  const DocItem& item = documentation.items[index];
+  const std::size_t begin = documentation.lines_begin(index);
+  std::size_t end = item.lines_end;
+  if (item.kind != ItemKind::text) {
+    while (end > begin && documentation.lines[end - 1].empty()) --end;
+  }
+  for (std::size_t i = item.kind == ItemKind::text ? begin : begin + 1; i < end; ++i) {
+    if (visit(documentation.lines[i])) return true;
+  }
+  return false;
+}
+
+/// The 1-based line of the manifest that `part` views, or 0 when it views
+/// something else.
+std::size_t manifest_line(std::string_view manifest, std::string_view part) {
+  const std::less<const char*> before;
+  const char* const begin = manifest.data();
+  const char* const end = begin + manifest.size();
+  if (before(part.data(), begin) || before(end, part.data())) return 0;
+  const std::string_view head = manifest.substr(0, static_cast<std::size_t>(part.data() - begin));
+  std::size_t line = 1;
+  for (const char c : head) line += c == '\n' ? 1 : 0;
+  return line;
+}
+
+std::string item_name(const DocItem& item) {
+  switch (item.kind) {
+    case ItemKind::feature:
+      return "feature `" + std::string(item.name) + "`";
+    case ItemKind::dependency:
+      return "optional dependency `" + std::string(item.name) + "`";
+    case ItemKind::text:
+      break;
+  }
+  return "a `#!` text block";
+}
+
+/// A line as Markdown shows code: between backticks, or, when it holds one,
+/// between double backticks and spaces.
+std::string markdown_code(std::string_view text) {
+  if (text.find('`') == std::string_view::npos) return "`" + std::string(text) + "`";
+  return "`` " + std::string(text) + " ``";
+}
+
+}  // namespace
+
+std::string section_fault_message(const ContentFault& fault, std::string_view content,
+                                  const Section& section, const ListSource& source) {
+  const std::string_view wanted = trim_line(fault.text);
+  // The how-manieth line of the content that reads so the fault is; the
+  // items' lines are searched for the same one.
+  std::size_t earlier = 0;
+  std::size_t number = 0;
+  for (std::size_t at = 0; number < fault.line && at < content.size(); ++number) {
+    const std::size_t feed = content.find('\n', at);
+    const std::size_t end = feed == std::string_view::npos ? content.size() : feed;
+    if (trim_line(content.substr(at, end - at)) == wanted) ++earlier;
+    at = end + 1;
+  }
+  const DocItem* culprit = nullptr;
+  std::string_view culprit_line;
+  const Documentation& documentation = source.documentation;
+  for (std::size_t index = 0; index < documentation.items.size(); ++index) {
+    const bool found = each_own_line(documentation, index, [&](std::string_view line) {
+      if (trim_line(line) != wanted) return false;
+      if (earlier > 0) {
+        --earlier;
+        return false;
+      }
+      culprit_line = line;
+      return true;
+    });
+    if (found) {
+      culprit = &documentation.items[index];
+      break;
+    }
+  }
+
+  std::string what;
+  if (culprit != nullptr) {
+    what = culprit->kind == ItemKind::text ? item_name(*culprit)
+                                           : "the documentation of " + item_name(*culprit);
+    what += fault.kind == ContentFault::Kind::marker ? " has a line that reads as a marker"
+                                                     : " opens a code block that it does not close";
+    const std::size_t line = manifest_line(source.manifest, culprit_line);
+    what += " (";
+    if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
+    what += markdown_code(trim_line(culprit_line)) + ")";
+  } else {
+    what = "line " + std::to_string(section.first_line + fault.line) + " of the new list";
+    what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"
+                                                     : " opens a code block that nothing closes";
+    what += " (" + markdown_code(wanted) + ")";
+  }
+  what +=
+      fault.kind == ContentFault::Kind::marker ? "; reword that line" : "; close the block there";
+  return "the feature list would break the section: " + what;
+}
+
+}  // namespace quillmark::cli

@@ -1,0 +1,81 @@
+// The README's feature section on any README and any list: find the section,
+// replace its content, read the result back. A replacement that is accepted
+// keeps every byte outside the section and reads back as one section holding
+// exactly the new content; one that is refused would not have read back, and
+// the fault found names a line that shows why. The difference between the old
+// content and the new is empty exactly when they are the same.
+//
+// Input: the README, a NUL byte, then the Markdown list (without a NUL, the
+// whole input is the README and the list is empty).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "property.hpp"
+#include "readme_section.hpp"
+
+namespace {
+
+using quillmark::fuzz::require;
+namespace cli = quillmark::cli;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\0');
+  const std::string_view readme = input.substr(0, split);
+  const std::string_view markdown =
+      split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+  const quillmark::Result<cli::Section> found = cli::find_section(readme);
+  if (!found) return 0;
+  const cli::Section& section = found.value();
+  require(section.begin <= section.end && section.end <= readme.size(),
+          "the section lies inside the file");
+  require(section.begin > 0 && readme[section.begin - 1] == '\n',
+          "the section starts after the start marker's line");
+  require(section.end == readme.size() || section.end == 0 || readme[section.end - 1] == '\n',
+          "the section ends where the end marker's line starts");
+
+  const std::string content = cli::section_content(markdown, section.crlf);
+  const bool accepted = cli::reads_back(readme, section, content);
+  const std::optional<cli::ContentFault> fault = cli::first_content_fault(content);
+  require(accepted == !fault.has_value(),
+          "a replacement is refused exactly when a line is at fault");
+
+  std::string replaced(readme.substr(0, section.begin));
+  replaced += content;
+  replaced += readme.substr(section.end);
+  const quillmark::Result<cli::Section> again = cli::find_section(replaced);
+  const bool same_place = again && again.value().begin == section.begin &&
+                          again.value().end == section.begin + content.size();
+  if (accepted) {
+    require(same_place, "an accepted replacement reads back as one section in the same place");
+    require(again.value().first_line == section.first_line && again.value().crlf == section.crlf,
+            "the start marker's line is the same");
+    require(std::string_view(replaced).substr(0, section.begin) == readme.substr(0, section.begin),
+            "every byte before the section is kept");
+    require(std::string_view(replaced).substr(again.value().end) == readme.substr(section.end),
+            "every byte after the section is kept");
+    require(std::string_view(replaced).substr(again.value().begin,
+                                              again.value().end - again.value().begin) == content,
+            "the section reads back as written");
+  } else {
+    require(!same_place, "a refused replacement would not have read back");
+    require(content.find(fault->text) != std::string::npos, "the fault's text is in the content");
+  }
+
+  const std::string_view old_content = readme.substr(section.begin, section.end - section.begin);
+  std::string diff;
+  cli::write_section_diff("README.md", section, old_content, content,
+                          [&](std::string_view piece) { diff.append(piece); });
+  require(diff.empty() == (old_content == content),
+          "a difference is shown exactly when one exists");
+  require(diff.empty() || diff.rfind("Diff in README.md at line ", 0) == 0,
+          "a difference starts with its place");
+  require(diff.empty() || diff.back() == '\n', "a difference ends its last line");
+  return 0;
+}

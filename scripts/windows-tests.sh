@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Windows build, tested under Wine: cross-builds the CMake tree with
+# MinGW-w64 (GoogleTest built from Debian's sources) and cargo-quillmark for
+# x86_64-pc-windows-gnu with Debian's rustc 1.63, checks that the programs
+# need no DLL beyond Windows' own, and runs under wine64 the C++ tests, the
+# command-line tests against quillmark.exe, and cargo-quillmark.exe on the
+# demo crate.
+#
+#   scripts/windows-tests.sh
+#
+# Fails when a test fails, and when a suite ran nothing. Needs
+# g++-mingw-w64-x86-64-posix, wine64, wine, googletest, Debian's rustc and
+# cargo, and libstd-rust-dev-windows (installed when missing); the Wine prefix
+# is scripts/wine-run.sh's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/windows
+
+step() { printf '\n--- %s (%ss)\n' "$*" "$SECONDS"; }
+
+scripts/install-deps.sh cmake ninja-build python3 googletest g++-mingw-w64-x86-64-posix wine64 wine \
+  rustc cargo libstd-rust-dev-windows
+cargo_build=build/cargo-windows
+cargo_quillmark="$cargo_build/x86_64-pc-windows-gnu/debug/cargo-quillmark.exe"
+
+step "cross build (MinGW-w64)"
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_WERROR=ON \
+  -DQUILLMARK_GTEST_SOURCE_DIR=/usr/src/googletest
+cmake --build "$build"
+
+step "cargo-quillmark for x86_64-pc-windows-gnu (Debian's rustc 1.63)"
+scripts/offline-registry.sh
+# The POSIX-threads MinGW compiler and linker, whatever the system's default.
+RUSTC=/usr/bin/rustc \
+  CXX_x86_64_pc_windows_gnu=x86_64-w64-mingw32-g++-posix \
+  AR_x86_64_pc_windows_gnu=x86_64-w64-mingw32-ar \
+  CARGO_TARGET_X86_64_PC_WINDOWS_GNU_LINKER=x86_64-w64-mingw32-gcc-posix \
+  CARGO_TARGET_DIR="$cargo_build" \
+  /usr/bin/cargo build --target x86_64-pc-windows-gnu --features cli
+
+step "the programs import only Windows' own DLLs"
+status=0
+while IFS= read -r program; do
+  if x86_64-w64-mingw32-objdump -p "$program" |
+    grep -iE 'DLL Name: (libstdc\+\+|libgcc|libwinpthread)'; then
+    echo "windows-tests: $program needs MinGW's DLLs" >&2
+    status=1
+  fi
+done < <(find "$build" -name '*.exe' -not -path '*/CMakeFiles/*'; echo "$cargo_quillmark")
+[ "$status" -eq 0 ]
+
+step "tests under Wine"
+# One wineserver for every run: without it each program waits about three
+# seconds for Wine's background processes to end. The warm-up run starts
+# those processes with its output going nowhere, so that they hold no test's
+# pipes open. A server left running for this checkout's prefix is replaced.
+if ! scripts/wine-run.sh --wineserver -p 2>/dev/null; then
+  scripts/wine-run.sh --wineserver -k 2>/dev/null || true
+  scripts/wine-run.sh --wineserver -w
+  scripts/wine-run.sh --wineserver -p
+fi
+trap 'scripts/wine-run.sh --wineserver -k 2>/dev/null || true' EXIT
+scripts/wine-run.sh "$build/cli/quillmark.exe" --version >/dev/null 2>&1 </dev/null
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# A suite without tests passes in ctest; here it fails.
+for suite in engine platform frontend cli; do
+  count="$(ctest --test-dir "$build" -N -R "^$suite\\." | sed -n 's/^Total Tests: //p')"
+  if [ "${count:-0}" -eq 0 ]; then
+    echo "windows-tests: no $suite tests ran" >&2
+    exit 1
+  fi
+done
+
+step "cargo-quillmark.exe on the demo crate"
+# The demo's README is in step and its lint is clean; the list is byte for
+# byte what quillmark.exe prints.
+scripts/wine-run.sh "$cargo_quillmark" quillmark --check examples/demo/README.md \
+  --lint examples/demo </dev/null
+cmp <(scripts/wine-run.sh "$cargo_quillmark" quillmark examples/demo </dev/null) \
+  <(scripts/wine-run.sh "$build/cli/quillmark.exe" examples/demo </dev/null)
+
+step "done"

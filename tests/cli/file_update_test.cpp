@@ -1,0 +1,218 @@
+// The README's replacement driven step by step through its hook: what
+// happens when the file or its folder is swapped between the read and the
+// rename, and what the temporary file lets others see while it is written.
+#include "file_update.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "temp_dir.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quillmark::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr const char* kChanged = "the file changed while it was being updated; nothing was written";
+
+/// Runs `act` at one step of the replacement.
+struct StepAction {
+  std::string_view step;
+  std::function<void()> act;
+
+  static void at(const void* context, std::string_view step) {
+    const auto& self = *static_cast<const StepAction*>(context);
+    if (step == self.step) self.act();
+  }
+
+  ReplaceOptions options(bool unnamed) const {
+    ReplaceOptions options;
+    options.unnamed_temporary = unnamed;
+    options.hook = {&StepAction::at, this};
+    return options;
+  }
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+[[maybe_unused]] void put(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(text.data(), static_cast<long>(text.size()));
+}
+
+#ifndef _WIN32
+
+TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
+  struct Case {
+    const char* name;
+    // Acts between the read and the rename, in `folder` (which holds README.md).
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;
+    bool replaced;                       // whether the update goes through
+    const char* step = "before-rename";  // when; nullptr: before the replacement begins
+  };
+  const Case cases[] = {
+      {"nothing happens", [](const fs::path&, const fs::path&) {}, true},
+      {"a link to another file takes its name as soon as it is read",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::remove(folder / "README.md");
+         fs::create_symlink(elsewhere / "profile", folder / "README.md");
+       },
+       false, nullptr},
+      {"a link to another file takes its name",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::remove(folder / "README.md");
+         fs::create_symlink(elsewhere / "profile", folder / "README.md");
+       },
+       false},
+      {"another file is renamed over it",
+       [](const fs::path& folder, const fs::path&) {
+         put(folder / "other", "other\n");
+         fs::rename(folder / "other", folder / "README.md");
+       },
+       false},
+      {"it is removed",
+       [](const fs::path& folder, const fs::path&) { fs::remove(folder / "README.md"); }, false},
+      {"it is written to in place",
+       [](const fs::path& folder, const fs::path&) { put(folder / "README.md", "more\n"); }, false},
+      {"its folder is moved and another put in its place",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::rename(folder, elsewhere / "moved");
+         fs::create_directory(folder);
+         put(folder / "README.md", "decoy\n");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"));
+      TempDir dir;
+      const fs::path folder = fs::path(dir.path()) / "shared";
+      const fs::path elsewhere = fs::path(dir.path()) / "private";
+      fs::create_directories(folder);
+      fs::create_directories(elsewhere);
+      put(folder / "README.md", "old\n");
+      put(elsewhere / "profile", "profile\n");
+      Result<FileUpdate> file = FileUpdate::open((folder / "README.md").string());
+      ASSERT_TRUE(file) << file.error();
+      ASSERT_EQ(file.value().content(), "old\n");
+
+      const StepAction action{c.step == nullptr ? "" : c.step, [&] { c.swap(folder, elsewhere); }};
+      if (c.step == nullptr) c.swap(folder, elsewhere);
+      const Result<Replaced> replaced =
+          file.value().replace({"new", "\n"}, action.options(unnamed));
+
+      EXPECT_EQ(slurp(elsewhere / "profile"), "profile\n");
+      if (c.replaced) {
+        ASSERT_TRUE(replaced) << replaced.error();
+        const fs::path where = fs::exists(elsewhere / "moved") ? elsewhere / "moved" : folder;
+        EXPECT_EQ(slurp(where / "README.md"), "new\n");
+        EXPECT_EQ(names_in(where), std::set<std::string>{"README.md"});
+      } else {
+        ASSERT_FALSE(replaced);
+        EXPECT_EQ(replaced.error(), kChanged);
+        EXPECT_NE(slurp(folder / "README.md"), "new\n");
+        const std::set<std::string> names = names_in(folder);
+        EXPECT_TRUE(names.empty() || names == std::set<std::string>{"README.md"});
+      }
+    }
+  }
+}
+
+TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
+  // With no umask at all, the new file must still admit no one else while
+  // it is written, and have the README's mode once renamed.
+  struct NoUmask {
+    mode_t before = ::umask(0);
+    ~NoUmask() { ::umask(before); }
+  } no_umask;
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+    TempDir dir;
+    const fs::path folder = dir.path();
+    put(folder / "README.md", "old\n");
+    fs::permissions(folder / "README.md", fs::perms::owner_read | fs::perms::owner_write);
+    Result<FileUpdate> file = FileUpdate::open((folder / "README.md").string());
+    ASSERT_TRUE(file) << file.error();
+
+    std::set<std::string> seen;
+    const StepAction action{"temporary-created", [&] {
+                              seen = names_in(folder);
+                              for (const std::string& name : seen) {
+                                if (name == "README.md") continue;
+                                struct stat status;
+                                ASSERT_EQ(::stat((folder / name).c_str(), &status), 0);
+                                EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+                                EXPECT_EQ(status.st_size, 0) << name;
+                                // The same length whatever the README's name.
+                                EXPECT_EQ(name.size(), 31u) << name;
+                              }
+                            }};
+    const Result<Replaced> replaced = file.value().replace({"new\n"}, action.options(unnamed));
+    ASSERT_TRUE(replaced) << replaced.error();
+    // An unnamed file has no name in the folder until it is complete.
+    EXPECT_EQ(seen.size(), unnamed ? 1u : 2u);
+    struct stat status;
+    ASSERT_EQ(::stat((folder / "README.md").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(slurp(folder / "README.md"), "new\n");
+  }
+}
+
+#endif
+
+// The temporary file is always a new one: a file that already has the name
+// tried is left as it is, and another name is taken. (A named temporary file
+// everywhere; on Linux also the unnamed one, when it gets its name.)
+TEST(FileUpdate, NeverTakesOverAFileUnderTheTemporaryName) {
+  for (const bool unnamed : {false, true}) {
+    TempDir dir;
+    const std::string readme = dir.write("README.md", "old");
+    const fs::path taken = dir.write(".quillmark-taken.tmp", "someone else's");
+    Result<FileUpdate> file = FileUpdate::open(readme);
+    ASSERT_TRUE(file) << file.error();
+    ReplaceOptions options;
+    options.unnamed_temporary = unnamed;
+    options.first_temporary_name = ".quillmark-taken.tmp";
+    const Result<Replaced> replaced = file.value().replace({"new"}, options);
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(slurp(readme), "new");
+    EXPECT_EQ(slurp(taken), "someone else's");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{".quillmark-taken.tmp", "README.md"}));
+  }
+}
+
+TEST(FileUpdate, ReadsBackWhatItRead) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 30000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  for (const std::string& text : {std::string(), std::string("nul\0inside", 10), big}) {
+    Result<FileUpdate> file = FileUpdate::open(dir.write("README.md", text));
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file.value().content(), text);
+  }
+}
+
+}  // namespace
+}  // namespace quillmark::cli
