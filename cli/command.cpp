@@ -193,10 +193,10 @@ int document(const Options& options, std::string_view program) {
     return report_failure("Can't write to standard output");
   }
   if (options.lint) {
-    std::size_t warnings = 0;
-    write_all(stderr, lint_report(documentation.value(), input.value().shown_path, options.allowed,
-                                  warnings));
-    if (warnings > 0) status = kExitFailure;
+    const LintReport report =
+        lint(documentation.value(), input.value().shown_path, options.allowed);
+    write_all(stderr, report.text);
+    if (report.warnings > 0) status = kExitFailure;
   }
   return status;
 }

@@ -76,11 +76,4 @@ LintReport lint(const Documentation& documentation, std::string_view manifest_pa
   return report;
 }
 
-std::string lint_report(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed, std::size_t& warnings) {
-  LintReport report = lint(documentation, manifest_path, allowed);
-  warnings = report.warnings;
-  return std::move(report.text);
-}
-
 }  // namespace quillmark::cli

@@ -25,9 +25,4 @@ struct LintReport {
 LintReport lint(const Documentation& documentation, std::string_view manifest_path,
                 const std::vector<std::string>& allowed);
 
-/// lint() with the number of warnings stored in `warnings`, for callers not
-/// yet moved to lint().
-std::string lint_report(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed, std::size_t& warnings);
-
 }  // namespace quillmark::cli
