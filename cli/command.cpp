@@ -22,11 +22,6 @@
 #include "test_hooks.hpp"
 #include "utf8.hpp"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #ifndef QUILLMARK_VERSION
 #define QUILLMARK_VERSION "unknown"
 #endif
@@ -85,9 +80,6 @@ struct Input {
 };
 
 Result<Input> read_standard_input() {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
   Result<std::string> text = read_stream(stdin);
   if (!text) return fail("Can't read standard input");
   if (!is_valid_utf8(text.value())) {
@@ -173,9 +165,6 @@ int document(const Options& options, std::string_view program) {
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) return report_failure(documentation.error());
 
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
   if (options.format == Options::Format::Json) {
     if (!write_all(stdout, documentation_json(documentation.value()))) {
       return report_failure("Can't write to standard output");
