@@ -134,15 +134,16 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   if (!found) return report_failure(name + ": " + found.error());
   const Section& section = found.value();
   const std::string content = section_content(markdown, section.crlf);
+  const std::string_view old_content =
+      std::string_view(text).substr(section.begin, section.end - section.begin);
+  // A section already up to date reads back as it is.
+  if (old_content == content) return kExitSuccess;
   if (!reads_back(text, section, content)) {
     const std::optional<ContentFault> fault = first_content_fault(content);
     return report_failure(name + ": " +
                           (fault ? section_fault_message(*fault, content, section, source)
                                  : "the feature list would break the section"));
   }
-  const std::string_view old_content =
-      std::string_view(text).substr(section.begin, section.end - section.begin);
-  if (old_content == content) return kExitSuccess;
   if (options.readme == Options::Readme::Write) {
     const std::string_view whole = text;
     const TestHooks hooks;
