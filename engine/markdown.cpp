@@ -1,7 +1,10 @@
 // The Markdown list: one bullet per documented item, with the free text
 // between them, as the macro expands it.
 
+#include <cassert>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,17 +22,31 @@ constexpr std::string_view kDescriptionDash = " \xE2\x80\x94";  // a space and U
 /// size, front to back.
 class Writer {
  public:
-  explicit Writer(std::string& out) : at_(&out[0]) {}
+  explicit Writer(std::string& out) : at_(&out[0]), end_(at_ + out.size()) {}
 
   void put(std::string_view piece) {
+    assert(piece.size() <= static_cast<std::size_t>(end_ - at_));
     std::memcpy(at_, piece.data(), piece.size());
     at_ += piece.size();
   }
-  void put(char c) { *at_++ = c; }
+  void put(char c) {
+    assert(at_ < end_);
+    *at_++ = c;
+  }
+  /// Whether the text is written to its end.
+  bool full() const { return at_ == end_; }
 
  private:
   char* at_;
+  char* end_;
 };
+
+/// Returns a + b, or throws std::length_error, as a string that cannot grow
+/// so large does.
+std::size_t add_size(std::size_t a, std::size_t b) {
+  if (b > std::numeric_limits<std::size_t>::max() - a) throw std::length_error("Markdown size");
+  return a + b;
+}
 
 /// A feature label split at each "{feature}", left to right: a name goes
 /// between every two parts.
@@ -47,7 +64,11 @@ class Label {
 
   /// The size of the label showing `name`.
   std::size_t size_for(std::string_view name) const {
-    return fixed_size_ + (parts_.size() - 1) * name.size();
+    const std::size_t names = parts_.size() - 1;
+    if (name.size() != 0 && names > std::numeric_limits<std::size_t>::max() / name.size()) {
+      throw std::length_error("Markdown size");
+    }
+    return add_size(fixed_size_, names * name.size());
   }
 
   void write(Writer& out, std::string_view name) const {
@@ -83,7 +104,10 @@ std::size_t markdown_size(const Documentation& documentation, const Label& label
       if (after_bullet) ++size;
       for (std::size_t i = begin; i < item.lines_end; ++i) size += lines[i].size() + 1;
     } else {
-      size += 2 + label.size_for(item.name) + 1;
+      // The other parts add up to a small multiple of the manifest's size;
+      // only the labels can add up to more than a size can hold.
+      size = add_size(size, label.size_for(item.name));
+      size += 2 + 1;
       if (item.enabled_by_default) size += kEnabledMarker.size();
       const std::size_t end = description_end(lines, begin, item.lines_end);
       if (end > begin) size += kDescriptionDash.size() + (end - begin) * 2 - 1;
@@ -129,6 +153,7 @@ std::string render_markdown(const Documentation& documentation, std::string_view
     }
     begin = item.lines_end;
   }
+  assert(out.full());
   return markdown;
 }
 
