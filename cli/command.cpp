@@ -167,7 +167,9 @@ int document(const Options& options, std::string_view program) {
   if (!documentation) return report_failure(documentation.error());
 
   if (options.format == Options::Format::Json) {
-    if (!write_all(stdout, documentation_json(documentation.value()))) {
+    const Result<std::string> json = documentation_json(documentation.value());
+    if (!json) return report_failure(json.error());
+    if (!write_all(stdout, json.value())) {
       return report_failure("Can't write to standard output");
     }
     return kExitSuccess;
@@ -183,10 +185,11 @@ int document(const Options& options, std::string_view program) {
     return report_failure("Can't write to standard output");
   }
   if (options.lint) {
-    const LintReport report =
+    const Result<LintReport> report =
         lint(documentation.value(), input.value().shown_path, options.allowed);
-    write_all(stderr, report.text);
-    if (report.warnings > 0) status = kExitFailure;
+    if (!report) return report_failure(report.error());
+    write_all(stderr, report.value().text);
+    if (report.value().warnings > 0) status = kExitFailure;
   }
   return status;
 }

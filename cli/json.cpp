@@ -100,8 +100,10 @@ std::string json_string(std::string_view text) {
   return json + "\"";
 }
 
-std::string documentation_json(const Documentation& documentation) {
-  const Details details = read_details(documentation);
+Result<std::string> documentation_json(const Documentation& documentation) {
+  const Result<Details> read = read_details(documentation);
+  if (!read) return fail(read.error());
+  const Details& details = read.value();
   std::string json = "{\n  \"version\": 1,\n  \"items\": [";
   const char* separator = "\n    ";
   for (std::size_t i = 0; i < documentation.items.size(); ++i) {

@@ -10,7 +10,7 @@ namespace quillmark::cli {
 
 /// Version 1 of the document: "version", "items" in manifest order and the
 /// lint's "findings".
-std::string documentation_json(const Documentation& documentation);
+Result<std::string> documentation_json(const Documentation& documentation);
 
 /// `text` as a JSON string: quoted, with `"`, `\` and every control
 /// character escaped, and any byte that is not valid UTF-8 as U+FFFD.

@@ -42,11 +42,13 @@ Description describe(const Finding& finding) {
 
 }  // namespace
 
-LintReport lint(const Documentation& documentation, std::string_view manifest_path,
-                const std::vector<std::string>& allowed) {
+Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
+                        const std::vector<std::string>& allowed) {
+  const Result<Details> details = read_details(documentation);
+  if (!details) return fail(details.error());
   LintReport report;
   std::vector<bool> used(allowed.size(), false);
-  for (const Finding& finding : read_details(documentation).findings) {
+  for (const Finding& finding : details.value().findings) {
     bool silenced = false;
     for (std::size_t i = 0; i < allowed.size(); ++i) {
       if (allowed[i] == finding.name) silenced = used[i] = true;

@@ -22,7 +22,7 @@ struct LintReport {
 /// Returns the warnings for the findings not silenced by `allowed`, then one
 /// for each `allowed` name that silences nothing, then the summary line.
 /// `manifest_path` names the manifest in locations.
-LintReport lint(const Documentation& documentation, std::string_view manifest_path,
-                const std::vector<std::string>& allowed);
+Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
+                        const std::vector<std::string>& allowed);
 
 }  // namespace quillmark::cli

@@ -18,10 +18,10 @@ Result<Documentation> read_documentation(std::string_view manifest) {
   return std::move(reading.value().documentation);
 }
 
-Details read_details(const Documentation& documentation) {
+Result<Details> read_details(const Documentation& documentation) {
   engine::WalkDetails walk;
-  // The text was read without failure before, so it is again.
-  if (!engine::walk_manifest(documentation.text, &walk)) return {};
+  auto reading = engine::walk_manifest(documentation.text, &walk);
+  if (!reading) return fail(std::move(reading).error());
   walk.details.findings = engine::find_findings(walk);
   return std::move(walk.details);
 }

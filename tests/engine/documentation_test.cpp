@@ -43,7 +43,7 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
       "serde = { version = '1', optional = true }\n"  // 15
       "#! Trailer\n";                                 // 16
   const Documentation documentation = read(manifest);
-  const Details details = read_details(documentation);
+  const Details details = read_details(documentation).value();
   ASSERT_EQ(documentation.items.size(), 5u);
   ASSERT_EQ(details.positions.size(), 5u);
   ASSERT_EQ(details.entries_end.size(), 5u);
@@ -144,17 +144,28 @@ TEST(ReadDocumentation, Findings) {
   for (const FindingCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> found;
-    for (const Finding& finding : read_details(read(c.manifest)).findings) {
+    const Documentation documentation = read(c.manifest);
+    const Result<Details> details = read_details(documentation);
+    ASSERT_TRUE(details.ok()) << details.error();
+    for (const Finding& finding : details.value().findings) {
       found.push_back(describe(finding));
     }
     EXPECT_EQ(found, c.findings);
   }
 }
 
+TEST(ReadDetails, FailsOnATextThatDoesNotRead) {
+  Documentation documentation;
+  documentation.text = "[package]\nname = ]\n";
+  const Result<Details> details = read_details(documentation);
+  ASSERT_FALSE(details.ok());
+  EXPECT_EQ(details.error(), "Parse error while parsing value name: unbalanced source");
+}
+
 TEST(ReadDocumentation, ADocumentedDefaultListsWhatItEnables) {
   const std::string manifest = "[features]\n## D\ndefault = ['a', \"dep:b\"]\n## A\na = []\n";
   const Documentation documentation = read(manifest);
-  const Details details = read_details(documentation);
+  const Details details = read_details(documentation).value();
   ASSERT_EQ(documentation.items.size(), 2u);
   EXPECT_EQ(documentation.items[0].name, "default");
   EXPECT_EQ(entries_of(details, 0), (std::vector<std::string>{"a", "dep:b"}));

@@ -91,9 +91,10 @@ struct Details {
   std::vector<Finding> findings;
 };
 
-/// Reads the details of a documentation that read_documentation() gave. The
-/// result views the manifest text too.
-Details read_details(const Documentation& documentation);
+/// Reads the details of a documentation that read_documentation() gave, with
+/// its failures for a text it could not read. The result views the manifest
+/// text too.
+Result<Details> read_details(const Documentation& documentation);
 
 /// The Markdown that process_toml gives for the documentation, with `label`
 /// (which holds "{feature}") showing each name.
