@@ -12,6 +12,12 @@
 #ifdef _WIN32
 #include "utf8.hpp"
 #include "windows_api.hpp"
+// After <windows.h>, which it needs.
+#include <aclapi.h>
+#ifdef _MSC_VER
+// Access control is advapi32's, whichever build links the command.
+#pragma comment(lib, "advapi32.lib")
+#endif
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -380,8 +386,9 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
 // Windows: the file is opened once with CreateFileW; its final path, links
 // resolved, comes from that handle (GetFinalPathNameByHandleW), and its
 // identity from the handle too (volume serial number and file index). The
-// temporary file is created with CREATE_NEW and no sharing, and renamed over
-// the file with MoveFileExW. Failures carry the Win32 error code, as Rust's
+// temporary file is created with CREATE_NEW and no sharing, given the file's
+// access control list before anything is written to it, and renamed over the
+// file with MoveFileExW. Failures carry the Win32 error code, as Rust's
 // std::fs reports them.
 
 namespace {
@@ -458,6 +465,56 @@ std::wstring final_path(HANDLE file) {
 std::string not_regular_file(const char* what) {
   return std::string("it is ") + what + ", not a regular file";
 }
+
+/// A file's access control list (its DACL), to be given to another file.
+class AccessControl {
+ public:
+  AccessControl() = default;
+  ~AccessControl() {
+    if (descriptor_ != nullptr) LocalFree(descriptor_);
+  }
+  AccessControl(const AccessControl&) = delete;
+  AccessControl& operator=(const AccessControl&) = delete;
+
+  /// Reads the list of the open `file`, whose handle must carry READ_CONTROL.
+  /// Returns 0, or the Win32 error of the failure. On a volume that keeps no
+  /// access control (FAT, some network shares) there is nothing to read, and
+  /// nothing is given to the other file either.
+  DWORD read(HANDLE file) {
+    DWORD flags = 0;
+    if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+        (flags & FILE_PERSISTENT_ACLS) == 0) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, &dacl_, nullptr, &descriptor_);
+    if (error != ERROR_SUCCESS) return error;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor_, &control, &revision)) return GetLastError();
+    protected_ = (control & SE_DACL_PROTECTED) != 0;
+    return ERROR_SUCCESS;
+  }
+
+  /// Gives the list read to the open `file`, whose handle must carry
+  /// WRITE_DAC (which the owner of a file may always have). A list that
+  /// inherits from the folder inherits again from the new file's folder,
+  /// which is the same; a protected one is kept as it is. Returns 0, or the
+  /// Win32 error of the failure.
+  DWORD apply(HANDLE file) const {
+    if (descriptor_ == nullptr) return ERROR_SUCCESS;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    // A null list (no access control: everyone may do anything) stays null.
+    return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl_, nullptr);
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;  ///< holds the list; null when none was read
+  PACL dacl_ = nullptr;
+  bool protected_ = false;  ///< whether the list keeps the folder's inheritable entries out
+};
 
 /// Writes all of `piece`; false with GetLastError set on failure.
 bool write_piece(HANDLE file, std::string_view piece) {
@@ -542,6 +599,12 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   // As `cp` onto a read-only file would be.
   if ((mode_ & FILE_ATTRIBUTE_READONLY) != 0) return fail(win32_error(ERROR_ACCESS_DENIED));
 
+  // Who may do what with the file: the new one gets the same, not what its
+  // folder gives new files. (The handle was opened for reading, which
+  // includes READ_CONTROL.)
+  AccessControl access;
+  if (const DWORD error = access.read(handle_)) return fail(win32_error(error));
+
   // The temporary file: new (never one that is there), shared with no one
   // while it is written.
   std::wstring temporary;
@@ -549,7 +612,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   for (unsigned attempt = 0; !file.valid(); ++attempt) {
     const std::string name = candidate_name(options, GetCurrentProcessId(), attempt);
     temporary = folder + L"\\" + std::wstring(name.begin(), name.end());
-    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.valid()) break;
     const DWORD error = GetLastError();
@@ -559,15 +622,22 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
                   win32_error(error));
     }
   }
-  // Removes the temporary file unless it was renamed.
+  // Removes the temporary file unless it was renamed; closed first, since
+  // a file open without FILE_SHARE_DELETE cannot be deleted.
   struct Remove {
+    OwnedHandle& file;
     const std::wstring& path;
     bool keep = false;
     ~Remove() {
-      if (!keep) DeleteFileW(path.c_str());
+      if (keep) return;
+      file.close();
+      DeleteFileW(path.c_str());
     }
-  } remove{temporary};
+  } remove{file, temporary};
 
+  // Before the first byte is written: the content is never readable by
+  // anyone the file itself does not admit.
+  if (const DWORD error = access.apply(file.handle)) return fail(win32_error(error));
   at_step(options, "temporary-created");
   for (const std::string_view piece : pieces) {
     if (!write_piece(file.handle, piece)) return fail(win32_error(GetLastError()));

@@ -61,7 +61,8 @@ class FileUpdate {
   /// Fails, writing nothing, when the user may not write the file (as `cp`
   /// onto it would fail), when no file can be created in its folder, or when
   /// the file changed since it was read. The new file keeps the old one's
-  /// permissions and, where the process may set them, its owner and group.
+  /// permissions (on Windows its access control list) and, where the process
+  /// may set them, its owner and group.
   /// Can be called once.
   Result<Replaced> replace(const std::vector<std::string_view>& pieces,
                            const ReplaceOptions& options = {});
