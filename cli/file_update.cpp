@@ -10,7 +10,9 @@
 #include "io_error.hpp"
 
 #ifdef _WIN32
+#include "manifest_file.hpp"
 #include "utf8.hpp"
+#include "wide_text.hpp"
 #include "windows_api.hpp"
 // After <windows.h>, which it needs.
 #include <aclapi.h>
@@ -29,6 +31,19 @@ namespace quillmark::cli {
 namespace {
 
 const char* const kFileChanged = "the file changed while it was being updated; nothing was written";
+
+// What a FileUpdate holds once its file is closed, or moved to another one.
+#ifdef _WIN32
+const HANDLE kNoHandle = INVALID_HANDLE_VALUE;
+void close_handle(HANDLE handle) {
+  CloseHandle(handle);
+}
+#else
+constexpr int kNoHandle = -1;
+void close_handle(int fd) {
+  ::close(fd);
+}
+#endif
 
 void at_step(const ReplaceOptions& options, std::string_view step) {
   if (options.hook.at != nullptr) options.hook.at(options.hook.context, step);
@@ -227,21 +242,6 @@ int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t
 
 }  // namespace
 
-FileUpdate::FileUpdate(FileUpdate&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(other.handle_),
-      content_(std::move(other.content_)),
-      identity_(other.identity_),
-      mode_(other.mode_),
-      owner_(other.owner_),
-      group_(other.group_) {
-  other.handle_ = -1;
-}
-
-FileUpdate::~FileUpdate() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
@@ -397,19 +397,6 @@ std::string win32_error(DWORD code) {
   return os_error_debug(static_cast<int>(code));
 }
 
-/// UTF-8 to UTF-16; false when the text is not valid UTF-8 (GetLastError
-/// then says why).
-bool widen(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (length == 0) return false;
-  wide.resize(static_cast<std::size_t>(length));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                             static_cast<int>(text.size()), &wide[0], length) == length;
-}
-
 /// A path for messages: UTF-8, without the `\\?\` prefix of a final path.
 std::string shown_path(const std::wstring& path) {
   std::wstring shown = path;
@@ -529,32 +516,17 @@ bool write_piece(HANDLE file, std::string_view piece) {
 
 }  // namespace
 
-FileUpdate::FileUpdate(FileUpdate&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(other.handle_),
-      content_(std::move(other.content_)),
-      identity_(other.identity_),
-      mode_(other.mode_),
-      owner_(other.owner_),
-      group_(other.group_) {
-  other.handle_ = INVALID_HANDLE_VALUE;
-}
-
-FileUpdate::~FileUpdate() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-}
-
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
   }
-  std::wstring wide;
-  if (!widen(path, wide)) return fail(win32_error(GetLastError()));
+  const Result<std::wstring> wide = widen_utf8(path);
+  if (!wide) return fail(wide.error());
   // Shared for reading, writing and deleting, as Rust opens files: another
   // program may go on using the file, and it may be replaced while open.
   // FILE_FLAG_BACKUP_SEMANTICS opens a directory too, so that it is refused
   // below as what it is rather than with ERROR_ACCESS_DENIED.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+  const HANDLE handle = CreateFileW(wide.value().c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(win32_error(GetLastError()));
@@ -569,19 +541,9 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
     return fail(not_regular_file("a directory"));
   }
 
-  std::string& content = file.content_;
-  const std::uint64_t size =
-      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > 0 && size < content.max_size()) content.reserve(static_cast<std::size_t>(size));
-  char buffer[16384];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-      return fail(win32_error(GetLastError()));
-    }
-    if (got == 0) break;
-    content.append(buffer, got);
-  }
+  Result<std::string> content = read_handle(handle);
+  if (!content) return fail(std::move(content).error());
+  file.content_ = std::move(content).value();
   if (!GetFileInformationByHandle(handle, &info)) return fail(win32_error(GetLastError()));
   file.identity_ = identity_of(info);
   file.mode_ = info.dwFileAttributes;
@@ -671,8 +633,8 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   }
   // A file open elsewhere without FILE_SHARE_DELETE cannot be replaced; ours
   // must not stand in the way.
-  CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  close_handle(handle_);
+  handle_ = kNoHandle;
   if (!MoveFileExW(temporary.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return fail(win32_error(GetLastError()));
@@ -682,5 +644,20 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
 }
 
 #endif
+
+FileUpdate::FileUpdate(FileUpdate&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(other.handle_),
+      content_(std::move(other.content_)),
+      identity_(other.identity_),
+      mode_(other.mode_),
+      owner_(other.owner_),
+      group_(other.group_) {
+  other.handle_ = kNoHandle;
+}
+
+FileUpdate::~FileUpdate() {
+  if (handle_ != kNoHandle) close_handle(handle_);
+}
 
 }  // namespace quillmark::cli
