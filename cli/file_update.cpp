@@ -298,8 +298,8 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   return Result<FileUpdate>(std::move(file));
 }
 
-Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces,
-                                     const ReplaceOptions& options) {
+Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
+                                 const ReplaceOptions& options) {
   // Where the file that was opened is: the target of a link, as the link
   // stands now. That the name found there is still the file opened is
   // checked on the folder, once open.
@@ -378,7 +378,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   if (::fsync(directory.fd) != 0) {
     // Not a failure of the update.
   }
-  return Replaced{};
+  return {};
 }
 
 #else  // _WIN32
@@ -550,8 +550,8 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   return Result<FileUpdate>(std::move(file));
 }
 
-Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces,
-                                     const ReplaceOptions& options) {
+Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
+                                 const ReplaceOptions& options) {
   // The file that was opened, wherever a link led: its final path.
   const std::wstring target = final_path(handle_);
   if (target.empty()) return fail(win32_error(GetLastError()));
@@ -640,7 +640,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
     return fail(win32_error(GetLastError()));
   }
   remove.keep = true;
-  return Replaced{};
+  return {};
 }
 
 #endif

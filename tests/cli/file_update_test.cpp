@@ -125,8 +125,7 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
 
       const StepAction action{c.step == nullptr ? "" : c.step, [&] { c.swap(folder, elsewhere); }};
       if (c.step == nullptr) c.swap(folder, elsewhere);
-      const Result<Replaced> replaced =
-          file.value().replace({"new", "\n"}, action.options(unnamed));
+      const Result<void> replaced = file.value().replace({"new", "\n"}, action.options(unnamed));
 
       EXPECT_EQ(slurp(elsewhere / "profile"), "profile\n");
       if (c.replaced) {
@@ -174,7 +173,7 @@ TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
                                 EXPECT_EQ(name.size(), 31u) << name;
                               }
                             }};
-    const Result<Replaced> replaced = file.value().replace({"new\n"}, action.options(unnamed));
+    const Result<void> replaced = file.value().replace({"new\n"}, action.options(unnamed));
     ASSERT_TRUE(replaced) << replaced.error();
     // An unnamed file has no name in the folder until it is complete.
     EXPECT_EQ(seen.size(), unnamed ? 1u : 2u);
@@ -275,7 +274,7 @@ TEST(FileUpdate, TheNewFileHasTheReadmesAccessControlList) {
                                 }
                               }
                             }};
-    const Result<Replaced> replaced = file.value().replace({"new\n"}, action.options(false));
+    const Result<void> replaced = file.value().replace({"new\n"}, action.options(false));
     ASSERT_TRUE(replaced) << replaced.error();
     EXPECT_EQ(slurp(readme), "new\n");
     EXPECT_EQ(temporary_dacl, before) << "while the new file was empty";
@@ -298,7 +297,7 @@ TEST(FileUpdate, NeverTakesOverAFileUnderTheTemporaryName) {
     ReplaceOptions options;
     options.unnamed_temporary = unnamed;
     options.first_temporary_name = ".quillmark-taken.tmp";
-    const Result<Replaced> replaced = file.value().replace({"new"}, options);
+    const Result<void> replaced = file.value().replace({"new"}, options);
     ASSERT_TRUE(replaced) << replaced.error();
     EXPECT_EQ(slurp(readme), "new");
     EXPECT_EQ(slurp(taken), "someone else's");
