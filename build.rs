@@ -130,8 +130,8 @@ fn main() {
 }
 
 /// What the command's archives need with MinGW. The arguments given here come
-/// after rustc's own libraries (msvcrt, mingwex, kernel32), so those that the
-/// archives call are named again after them. The C++ runtime, with the parts
+/// after rustc's own libraries (msvcrt, mingwex, kernel32, advapi32), so those
+/// that the archives call are named again after them. The C++ runtime, with the parts
 /// of libgcc it needs and winpthreads, which it calls in the POSIX-threads
 /// variant of MinGW, is linked statically: the installed command runs without
 /// libstdc++-6.dll or libwinpthread-1.dll beside it.
@@ -144,7 +144,7 @@ fn link_mingw_runtime(runtime: Option<&str>) {
         println!("cargo:rustc-link-arg-bins=-l{}", library);
     }
     println!("cargo:rustc-link-arg-bins=-Wl,-Bdynamic");
-    for library in ["mingwex", "msvcrt", "kernel32"] {
+    for library in ["mingwex", "msvcrt", "kernel32", "advapi32"] {
         println!("cargo:rustc-link-arg-bins=-l{}", library);
     }
 }

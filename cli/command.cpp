@@ -147,7 +147,7 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   if (options.readme == Options::Readme::Write) {
     const std::string_view whole = text;
     const TestHooks hooks;
-    const Result<Replaced> replaced =
+    const Result<void> replaced =
         file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
                              hooks.replace_options());
     if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());

@@ -10,8 +10,16 @@
 #include "io_error.hpp"
 
 #ifdef _WIN32
+#include "manifest_file.hpp"
 #include "utf8.hpp"
+#include "wide_text.hpp"
 #include "windows_api.hpp"
+// After <windows.h>, which it needs.
+#include <aclapi.h>
+#ifdef _MSC_VER
+// Access control is advapi32's, whichever build links the command.
+#pragma comment(lib, "advapi32.lib")
+#endif
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +31,19 @@ namespace quillmark::cli {
 namespace {
 
 const char* const kFileChanged = "the file changed while it was being updated; nothing was written";
+
+// What a FileUpdate holds once its file is closed, or moved to another one.
+#ifdef _WIN32
+const HANDLE kNoHandle = INVALID_HANDLE_VALUE;
+void close_handle(HANDLE handle) {
+  CloseHandle(handle);
+}
+#else
+constexpr int kNoHandle = -1;
+void close_handle(int fd) {
+  ::close(fd);
+}
+#endif
 
 void at_step(const ReplaceOptions& options, std::string_view step) {
   if (options.hook.at != nullptr) options.hook.at(options.hook.context, step);
@@ -221,21 +242,6 @@ int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t
 
 }  // namespace
 
-FileUpdate::FileUpdate(FileUpdate&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(other.handle_),
-      content_(std::move(other.content_)),
-      identity_(other.identity_),
-      mode_(other.mode_),
-      owner_(other.owner_),
-      group_(other.group_) {
-  other.handle_ = -1;
-}
-
-FileUpdate::~FileUpdate() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
@@ -292,8 +298,8 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   return Result<FileUpdate>(std::move(file));
 }
 
-Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces,
-                                     const ReplaceOptions& options) {
+Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
+                                 const ReplaceOptions& options) {
   // Where the file that was opened is: the target of a link, as the link
   // stands now. That the name found there is still the file opened is
   // checked on the folder, once open.
@@ -372,7 +378,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   if (::fsync(directory.fd) != 0) {
     // Not a failure of the update.
   }
-  return Replaced{};
+  return {};
 }
 
 #else  // _WIN32
@@ -380,27 +386,15 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
 // Windows: the file is opened once with CreateFileW; its final path, links
 // resolved, comes from that handle (GetFinalPathNameByHandleW), and its
 // identity from the handle too (volume serial number and file index). The
-// temporary file is created with CREATE_NEW and no sharing, and renamed over
-// the file with MoveFileExW. Failures carry the Win32 error code, as Rust's
+// temporary file is created with CREATE_NEW and no sharing, given the file's
+// access control list before anything is written to it, and renamed over the
+// file with MoveFileExW. Failures carry the Win32 error code, as Rust's
 // std::fs reports them.
 
 namespace {
 
 std::string win32_error(DWORD code) {
   return os_error_debug(static_cast<int>(code));
-}
-
-/// UTF-8 to UTF-16; false when the text is not valid UTF-8 (GetLastError
-/// then says why).
-bool widen(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (length == 0) return false;
-  wide.resize(static_cast<std::size_t>(length));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                             static_cast<int>(text.size()), &wide[0], length) == length;
 }
 
 /// A path for messages: UTF-8, without the `\\?\` prefix of a final path.
@@ -459,6 +453,56 @@ std::string not_regular_file(const char* what) {
   return std::string("it is ") + what + ", not a regular file";
 }
 
+/// A file's access control list (its DACL), to be given to another file.
+class AccessControl {
+ public:
+  AccessControl() = default;
+  ~AccessControl() {
+    if (descriptor_ != nullptr) LocalFree(descriptor_);
+  }
+  AccessControl(const AccessControl&) = delete;
+  AccessControl& operator=(const AccessControl&) = delete;
+
+  /// Reads the list of the open `file`, whose handle must carry READ_CONTROL.
+  /// Returns 0, or the Win32 error of the failure. On a volume that keeps no
+  /// access control (FAT, some network shares) there is nothing to read, and
+  /// nothing is given to the other file either.
+  DWORD read(HANDLE file) {
+    DWORD flags = 0;
+    if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+        (flags & FILE_PERSISTENT_ACLS) == 0) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, &dacl_, nullptr, &descriptor_);
+    if (error != ERROR_SUCCESS) return error;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor_, &control, &revision)) return GetLastError();
+    protected_ = (control & SE_DACL_PROTECTED) != 0;
+    return ERROR_SUCCESS;
+  }
+
+  /// Gives the list read to the open `file`, whose handle must carry
+  /// WRITE_DAC (which the owner of a file may always have). A list that
+  /// inherits from the folder inherits again from the new file's folder,
+  /// which is the same; a protected one is kept as it is. Returns 0, or the
+  /// Win32 error of the failure.
+  DWORD apply(HANDLE file) const {
+    if (descriptor_ == nullptr) return ERROR_SUCCESS;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    // A null list (no access control: everyone may do anything) stays null.
+    return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl_, nullptr);
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;  ///< holds the list; null when none was read
+  PACL dacl_ = nullptr;
+  bool protected_ = false;  ///< whether the list keeps the folder's inheritable entries out
+};
+
 /// Writes all of `piece`; false with GetLastError set on failure.
 bool write_piece(HANDLE file, std::string_view piece) {
   while (!piece.empty()) {
@@ -472,32 +516,17 @@ bool write_piece(HANDLE file, std::string_view piece) {
 
 }  // namespace
 
-FileUpdate::FileUpdate(FileUpdate&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(other.handle_),
-      content_(std::move(other.content_)),
-      identity_(other.identity_),
-      mode_(other.mode_),
-      owner_(other.owner_),
-      group_(other.group_) {
-  other.handle_ = INVALID_HANDLE_VALUE;
-}
-
-FileUpdate::~FileUpdate() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-}
-
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
   }
-  std::wstring wide;
-  if (!widen(path, wide)) return fail(win32_error(GetLastError()));
+  const Result<std::wstring> wide = widen_utf8(path);
+  if (!wide) return fail(wide.error());
   // Shared for reading, writing and deleting, as Rust opens files: another
   // program may go on using the file, and it may be replaced while open.
   // FILE_FLAG_BACKUP_SEMANTICS opens a directory too, so that it is refused
   // below as what it is rather than with ERROR_ACCESS_DENIED.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+  const HANDLE handle = CreateFileW(wide.value().c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(win32_error(GetLastError()));
@@ -512,27 +541,17 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
     return fail(not_regular_file("a directory"));
   }
 
-  std::string& content = file.content_;
-  const std::uint64_t size =
-      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > 0 && size < content.max_size()) content.reserve(static_cast<std::size_t>(size));
-  char buffer[16384];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-      return fail(win32_error(GetLastError()));
-    }
-    if (got == 0) break;
-    content.append(buffer, got);
-  }
+  Result<std::string> content = read_handle(handle);
+  if (!content) return fail(std::move(content).error());
+  file.content_ = std::move(content).value();
   if (!GetFileInformationByHandle(handle, &info)) return fail(win32_error(GetLastError()));
   file.identity_ = identity_of(info);
   file.mode_ = info.dwFileAttributes;
   return Result<FileUpdate>(std::move(file));
 }
 
-Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces,
-                                     const ReplaceOptions& options) {
+Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
+                                 const ReplaceOptions& options) {
   // The file that was opened, wherever a link led: its final path.
   const std::wstring target = final_path(handle_);
   if (target.empty()) return fail(win32_error(GetLastError()));
@@ -542,6 +561,12 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   // As `cp` onto a read-only file would be.
   if ((mode_ & FILE_ATTRIBUTE_READONLY) != 0) return fail(win32_error(ERROR_ACCESS_DENIED));
 
+  // Who may do what with the file: the new one gets the same, not what its
+  // folder gives new files. (The handle was opened for reading, which
+  // includes READ_CONTROL.)
+  AccessControl access;
+  if (const DWORD error = access.read(handle_)) return fail(win32_error(error));
+
   // The temporary file: new (never one that is there), shared with no one
   // while it is written.
   std::wstring temporary;
@@ -549,7 +574,7 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   for (unsigned attempt = 0; !file.valid(); ++attempt) {
     const std::string name = candidate_name(options, GetCurrentProcessId(), attempt);
     temporary = folder + L"\\" + std::wstring(name.begin(), name.end());
-    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.valid()) break;
     const DWORD error = GetLastError();
@@ -559,15 +584,22 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
                   win32_error(error));
     }
   }
-  // Removes the temporary file unless it was renamed.
+  // Removes the temporary file unless it was renamed; closed first, since
+  // a file open without FILE_SHARE_DELETE cannot be deleted.
   struct Remove {
+    OwnedHandle& file;
     const std::wstring& path;
     bool keep = false;
     ~Remove() {
-      if (!keep) DeleteFileW(path.c_str());
+      if (keep) return;
+      file.close();
+      DeleteFileW(path.c_str());
     }
-  } remove{temporary};
+  } remove{file, temporary};
 
+  // Before the first byte is written: the content is never readable by
+  // anyone the file itself does not admit.
+  if (const DWORD error = access.apply(file.handle)) return fail(win32_error(error));
   at_step(options, "temporary-created");
   for (const std::string_view piece : pieces) {
     if (!write_piece(file.handle, piece)) return fail(win32_error(GetLastError()));
@@ -601,16 +633,31 @@ Result<Replaced> FileUpdate::replace(const std::vector<std::string_view>& pieces
   }
   // A file open elsewhere without FILE_SHARE_DELETE cannot be replaced; ours
   // must not stand in the way.
-  CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  close_handle(handle_);
+  handle_ = kNoHandle;
   if (!MoveFileExW(temporary.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return fail(win32_error(GetLastError()));
   }
   remove.keep = true;
-  return Replaced{};
+  return {};
 }
 
 #endif
+
+FileUpdate::FileUpdate(FileUpdate&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(other.handle_),
+      content_(std::move(other.content_)),
+      identity_(other.identity_),
+      mode_(other.mode_),
+      owner_(other.owner_),
+      group_(other.group_) {
+  other.handle_ = kNoHandle;
+}
+
+FileUpdate::~FileUpdate() {
+  if (handle_ != kNoHandle) close_handle(handle_);
+}
 
 }  // namespace quillmark::cli

@@ -36,9 +36,6 @@ struct ReplaceOptions {
   std::string first_temporary_name;
 };
 
-/// The file now holds the new content.
-struct Replaced {};
-
 class FileUpdate {
  public:
   /// Opens and reads the file at `path`, following a symbolic link to the
@@ -61,10 +58,11 @@ class FileUpdate {
   /// Fails, writing nothing, when the user may not write the file (as `cp`
   /// onto it would fail), when no file can be created in its folder, or when
   /// the file changed since it was read. The new file keeps the old one's
-  /// permissions and, where the process may set them, its owner and group.
+  /// permissions (on Windows its access control list) and, where the process
+  /// may set them, its owner and group.
   /// Can be called once.
-  Result<Replaced> replace(const std::vector<std::string_view>& pieces,
-                           const ReplaceOptions& options = {});
+  Result<void> replace(const std::vector<std::string_view>& pieces,
+                       const ReplaceOptions& options = {});
 
   /// What the file was when it was read, to tell whether it changed.
   struct Identity {

@@ -12,35 +12,17 @@
 #include "standard_streams.hpp"
 
 #ifdef _WIN32
-#include <cwchar>
-
-#include "windows_api.hpp"
-#endif
-
-#ifdef _WIN32
-
-namespace {
+#include "wide_text.hpp"
 
 // Windows hands a program its arguments in UTF-16; the narrow argv of main
 // holds them in the ANSI code page, which cannot spell most paths. They are
 // taken wide and turned into UTF-8 once, as Rust does for its programs (an
 // unpaired surrogate becomes U+FFFD, as in the cargo-built command).
-std::string utf8_from_wide(const wchar_t* wide) {
-  const int units = static_cast<int>(std::wcslen(wide));
-  if (units == 0) return std::string();
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, units, &text[0], length, nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
   quillmark::cli::use_binary_standard_streams();
   std::vector<std::string> arguments;
   try {
-    for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.push_back(quillmark::utf8_from_wide(argv[i]));
   } catch (...) {
     return quillmark::cli::kExitFailure;
   }

@@ -10,6 +10,7 @@
 #include "utf8.hpp"
 
 #ifdef _WIN32
+#include "wide_text.hpp"
 #include "windows_api.hpp"
 #endif
 
@@ -47,24 +48,8 @@ bool reserve_rest(std::FILE* stream, std::string& content) {
 constexpr char kSeparators[] = "/\\";
 constexpr char kSeparator = '\\';
 
-Result<std::string> read_file(const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
-  }
-  std::wstring wide;
-  if (!path.empty()) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                           static_cast<int>(path.size()), nullptr, 0);
-    if (length == 0) return fail(os_error_debug(static_cast<int>(GetLastError())));
-    wide.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                        &wide[0], length);
-  }
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
-
+Result<std::string> read_handle(void* handle) {
+  const HANDLE file = handle;
   std::string content;
   // One allocation for a file that tells its size; a pipe does not.
   LARGE_INTEGER size;
@@ -78,12 +63,25 @@ Result<std::string> read_file(const std::string& path) {
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
       const DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE) break;  // the writer of a pipe went away: end of input
-      CloseHandle(file);
       return fail(os_error_debug(static_cast<int>(code)));
     }
     if (got == 0) break;
     content.append(buffer, got);
   }
+  return content;
+}
+
+Result<std::string> read_file(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
+  }
+  const Result<std::wstring> wide = widen_utf8(path);
+  if (!wide) return fail(wide.error());
+  const HANDLE file = CreateFileW(wide.value().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
+  Result<std::string> content = read_handle(file);
   CloseHandle(file);
   return content;
 }

@@ -27,6 +27,13 @@ Result<std::string> read_file(const std::string& path);
 /// rendering of the error, as for files.
 Result<std::string> read_stream(std::FILE* stream);
 
+#ifdef _WIN32
+/// The rest of the open file or pipe `handle` (a HANDLE), its bytes as they
+/// are; the end of a pipe's writer ends its input. A failure is the
+/// rendering of the Win32 error, as for files.
+Result<std::string> read_handle(void* handle);
+#endif
+
 /// `directory` joined with a file name as Rust's Path::join does it.
 std::string join_path(const std::string& directory, std::string_view name);
 

@@ -13,7 +13,12 @@
 
 #include "temp_dir.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "windows_api.hpp"
+// After <windows.h>, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -120,8 +125,7 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
 
       const StepAction action{c.step == nullptr ? "" : c.step, [&] { c.swap(folder, elsewhere); }};
       if (c.step == nullptr) c.swap(folder, elsewhere);
-      const Result<Replaced> replaced =
-          file.value().replace({"new", "\n"}, action.options(unnamed));
+      const Result<void> replaced = file.value().replace({"new", "\n"}, action.options(unnamed));
 
       EXPECT_EQ(slurp(elsewhere / "profile"), "profile\n");
       if (c.replaced) {
@@ -169,7 +173,7 @@ TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
                                 EXPECT_EQ(name.size(), 31u) << name;
                               }
                             }};
-    const Result<Replaced> replaced = file.value().replace({"new\n"}, action.options(unnamed));
+    const Result<void> replaced = file.value().replace({"new\n"}, action.options(unnamed));
     ASSERT_TRUE(replaced) << replaced.error();
     // An unnamed file has no name in the folder until it is complete.
     EXPECT_EQ(seen.size(), unnamed ? 1u : 2u);
@@ -177,6 +181,104 @@ TEST(FileUpdate, TheNewFileIsTheOwnersAloneUntilItIsComplete) {
     ASSERT_EQ(::stat((folder / "README.md").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(slurp(folder / "README.md"), "new\n");
+  }
+}
+
+#endif
+
+#ifdef _WIN32
+
+/// The file's access control list in the system's own notation (SDDL), e.g.
+/// `D:PAI(A;;FA;;;OW)`; empty when it cannot be read.
+std::wstring dacl_of(const fs::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  wchar_t* text = nullptr;
+  std::wstring dacl;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    dacl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return dacl;
+}
+
+/// Gives the file the access control list `sddl` (protected from the
+/// folder's when it starts with `D:P`); false on failure.
+bool set_dacl(const fs::path& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  bool set = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) != 0;
+  if (set) {
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (std::wstring_view(sddl).rfind(L"D:P", 0) == 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    std::wstring name = path.wstring();
+    set = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr) ==
+          ERROR_SUCCESS;
+  }
+  LocalFree(descriptor);
+  return set;
+}
+
+// The new file admits whom the README admits, not whom its folder admits
+// new files, from before its first byte on: a README kept from others stays
+// so, and one shared with others stays shared.
+TEST(FileUpdate, TheNewFileHasTheReadmesAccessControlList) {
+  {
+    // Wine accepts an access control list for a file but keeps none of it.
+    TempDir probe;
+    const fs::path file = probe.write("probe", "");
+    if (!set_dacl(file, L"D:P(A;;FA;;;OW)") || dacl_of(file).rfind(L"D:P", 0) != 0) {
+      GTEST_SKIP() << "this system does not keep the access control list set on a file (Wine "
+                      "answers every file with one made from its Unix permissions), so there is "
+                      "no list to see copied";
+    }
+  }
+  struct Case {
+    const char* name;
+    const wchar_t* dacl;  // SDDL; OW is the owner, WD everyone, AN anonymous logons
+  };
+  const Case cases[] = {
+      {"the owner's alone, the folder's entries kept out", L"D:P(A;;FA;;;OW)"},
+      {"shared for reading with everyone, the folder's entries kept out",
+       L"D:P(A;;FA;;;OW)(A;;FR;;;WD)"},
+      {"an entry of its own beside the folder's", L"D:(A;;FR;;;AN)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path readme = dir.write("README.md", "old\n");
+    ASSERT_TRUE(set_dacl(readme, c.dacl));
+    const std::wstring before = dacl_of(readme);
+    ASSERT_FALSE(before.empty());
+    Result<FileUpdate> file = FileUpdate::open(readme.string());
+    ASSERT_TRUE(file) << file.error();
+
+    std::wstring temporary_dacl;
+    const StepAction action{"temporary-created", [&] {
+                              for (const std::string& name : names_in(dir.path())) {
+                                if (name != "README.md") {
+                                  temporary_dacl = dacl_of(fs::path(dir.path()) / name);
+                                }
+                              }
+                            }};
+    const Result<void> replaced = file.value().replace({"new\n"}, action.options(false));
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(slurp(readme), "new\n");
+    EXPECT_EQ(temporary_dacl, before) << "while the new file was empty";
+    EXPECT_EQ(dacl_of(readme), before);
   }
 }
 
@@ -195,7 +297,7 @@ TEST(FileUpdate, NeverTakesOverAFileUnderTheTemporaryName) {
     ReplaceOptions options;
     options.unnamed_temporary = unnamed;
     options.first_temporary_name = ".quillmark-taken.tmp";
-    const Result<Replaced> replaced = file.value().replace({"new"}, options);
+    const Result<void> replaced = file.value().replace({"new"}, options);
     ASSERT_TRUE(replaced) << replaced.error();
     EXPECT_EQ(slurp(readme), "new");
     EXPECT_EQ(slurp(taken), "someone else's");
