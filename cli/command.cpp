@@ -22,11 +22,6 @@
 #include "test_hooks.hpp"
 #include "utf8.hpp"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #ifndef QUILLMARK_VERSION
 #define QUILLMARK_VERSION "unknown"
 #endif
@@ -85,9 +80,6 @@ struct Input {
 };
 
 Result<Input> read_standard_input() {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
   Result<std::string> text = read_stream(stdin);
   if (!text) return fail("Can't read standard input");
   if (!is_valid_utf8(text.value())) {
@@ -142,15 +134,16 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   if (!found) return report_failure(name + ": " + found.error());
   const Section& section = found.value();
   const std::string content = section_content(markdown, section.crlf);
+  const std::string_view old_content =
+      std::string_view(text).substr(section.begin, section.end - section.begin);
+  // A section already up to date reads back as it is.
+  if (old_content == content) return kExitSuccess;
   if (!reads_back(text, section, content)) {
     const std::optional<ContentFault> fault = first_content_fault(content);
     return report_failure(name + ": " +
                           (fault ? section_fault_message(*fault, content, section, source)
                                  : "the feature list would break the section"));
   }
-  const std::string_view old_content =
-      std::string_view(text).substr(section.begin, section.end - section.begin);
-  if (old_content == content) return kExitSuccess;
   if (options.readme == Options::Readme::Write) {
     const std::string_view whole = text;
     const TestHooks hooks;
@@ -173,9 +166,6 @@ int document(const Options& options, std::string_view program) {
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) return report_failure(documentation.error());
 
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
   if (options.format == Options::Format::Json) {
     if (!write_all(stdout, documentation_json(documentation.value()))) {
       return report_failure("Can't write to standard output");

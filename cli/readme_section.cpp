@@ -41,16 +41,6 @@ std::string_view whole(std::string_view text, const Line& line) {
   return text.substr(line.begin, line.next - line.begin);
 }
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 /// The fence a line opens or closes: a run of three or more backticks or
 /// tildes at its start, blanks aside. Empty when the line is none.
 std::string_view fence_of(std::string_view line) {
@@ -241,6 +231,15 @@ bool same_text(std::string_view a, std::size_t a_begin, std::size_t a_end, std::
 }
 
 }  // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+  const auto is_blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 Result<Section> find_section(std::string_view file) {
   SectionScan scan;

@@ -27,6 +27,10 @@ struct Section {
   bool crlf = false;           ///< the start marker's line ends with CR LF
 };
 
+/// Returns a line without the blanks (space, tab, CR, form feed, vertical
+/// tab) around it, as the section's reader compares lines.
+std::string_view trim_blanks(std::string_view text);
+
 /// Finds the one section of a file; fails with a message that says which
 /// marker is missing, misplaced or repeated, and how to mend it. A UTF-8
 /// byte order mark at the start of the file is not part of its first line.

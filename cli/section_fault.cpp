@@ -5,17 +5,6 @@
 namespace quillmark::cli {
 namespace {
 
-bool is_line_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-/// A line without the blanks around it, as the section's reader compares it.
-std::string_view trim_line(std::string_view text) {
-  while (!text.empty() && is_line_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_line_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 /// The lines of an item that the Markdown shows as lines of their own: all of
 /// a text block's, and a bullet's after its first (which follows the name).
 template <class Visit>
@@ -68,7 +57,7 @@ std::string markdown_code(std::string_view text) {
 
 std::string section_fault_message(const ContentFault& fault, std::string_view content,
                                   const Section& section, const ListSource& source) {
-  const std::string_view wanted = trim_line(fault.text);
+  const std::string_view wanted = trim_blanks(fault.text);
   // The how-manieth line of the content that reads so the fault is; the
   // items' lines are searched for the same one.
   std::size_t earlier = 0;
@@ -76,7 +65,7 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
   for (std::size_t at = 0; number < fault.line && at < content.size(); ++number) {
     const std::size_t feed = content.find('\n', at);
     const std::size_t end = feed == std::string_view::npos ? content.size() : feed;
-    if (trim_line(content.substr(at, end - at)) == wanted) ++earlier;
+    if (trim_blanks(content.substr(at, end - at)) == wanted) ++earlier;
     at = end + 1;
   }
   const DocItem* culprit = nullptr;
@@ -84,7 +73,7 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
   const Documentation& documentation = source.documentation;
   for (std::size_t index = 0; index < documentation.items.size(); ++index) {
     const bool found = each_own_line(documentation, index, [&](std::string_view line) {
-      if (trim_line(line) != wanted) return false;
+      if (trim_blanks(line) != wanted) return false;
       if (earlier > 0) {
         --earlier;
         return false;
@@ -107,7 +96,7 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
     const std::size_t line = manifest_line(source.manifest, culprit_line);
     what += " (";
     if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
-    what += markdown_code(trim_line(culprit_line)) + ")";
+    what += markdown_code(trim_blanks(culprit_line)) + ")";
   } else {
     what = "line " + std::to_string(section.first_line + fault.line) + " of the new list";
     what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"

@@ -66,7 +66,7 @@ librust-unicase-dev librust-value-bag-dev librust-winapi-dev
 """.split()
 
 # The tables whose entries can be optional dependencies, at the top level or
-# under `[target.SPEC]`; the underscore spellings are cargo's older ones.
+# under `[target.CFG]`; the underscore spellings are cargo's older ones.
 DEPENDENCY_TABLES = ("dependencies", "build-dependencies", "build_dependencies")
 ALL_DEPENDENCY_TABLES = DEPENDENCY_TABLES + ("dev-dependencies", "dev_dependencies")
 
@@ -198,8 +198,8 @@ def lookup(data, path):
     return data
 
 
-def is_optional(spec):
-    return isinstance(spec, dict) and spec.get("optional") is True
+def is_optional(value):
+    return isinstance(value, dict) and value.get("optional") is True
 
 
 def documented_copy(text, data):
@@ -216,8 +216,8 @@ def documented_copy(text, data):
         if table == ("features",) and len(key) == 1:
             above.add(index)
         elif dependency_table(table):
-            spec = lookup(data, table + key[:1])
-            if is_optional(spec):
+            value = lookup(data, table + key[:1])
+            if is_optional(value):
                 if len(key) == 1:
                     above.add(index)
                 else:
@@ -274,13 +274,13 @@ def reduced_manifest(data):
 
     def table(header, deps):
         out.append(header)
-        for name, spec in deps.items():
+        for name, value in deps.items():
             kept = {"version": "*"}
-            if isinstance(spec, dict):
+            if isinstance(value, dict):
                 for key in ("optional", "package", "features",
                             "default-features", "default_features"):
-                    if key in spec:
-                        kept[key] = spec[key]
+                    if key in value:
+                        kept[key] = value[key]
             inline = ", ".join(f"{k} = {toml_value(v)}" for k, v in kept.items())
             out.append(f"{toml_string(name)} = {{ {inline} }}")
         out.append("")
@@ -288,10 +288,10 @@ def reduced_manifest(data):
     for name in ALL_DEPENDENCY_TABLES:
         if name in data:
             table(f"[{name}]", data[name])
-    for spec, tables in data.get("target", {}).items():
+    for cfg, tables in data.get("target", {}).items():
         for name in ALL_DEPENDENCY_TABLES:
             if name in tables:
-                table(f"[target.{toml_string(spec)}.{name}]", tables[name])
+                table(f"[target.{toml_string(cfg)}.{name}]", tables[name])
     return "\n".join(out)
 
 
