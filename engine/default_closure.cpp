@@ -37,19 +37,25 @@ std::optional<Enabled> enabled_by(std::string_view entry) {
 
 /// Reads again the list whose key is `key`, a view into `text`: the value
 /// after the first `=` that follows the key, on its line and the lines that
-/// the value goes on over. The walk read it once and found it a list.
-/// `joined` is room for a list over several lines.
-std::optional<FeatureDeps> list_after(std::string_view text, std::string_view key,
+/// the value goes on over. The walk read it once and found it a list;
+/// `line_value` says whether it found it to be all the rest of the line, which
+/// is then taken without a second scan. `joined` is room for a list over
+/// several lines.
+std::optional<FeatureDeps> list_after(std::string_view text, std::string_view key, bool line_value,
                                       std::string& joined) {
   const std::size_t equals =
       text.find('=', static_cast<std::size_t>(key.data() - text.data()) + key.size());
   const std::size_t feed = text.find('\n', equals);
   const std::size_t line_end = feed == std::string_view::npos ? text.size() : feed;
   const std::string_view first = trim_end(text.substr(equals + 1, line_end - equals - 1));
-  ManifestLines lines(text.substr(feed == std::string_view::npos ? text.size() : feed + 1));
-  const auto value = get_balanced(first, lines, joined);
-  if (!value) return std::nullopt;
-  auto entries = parse_feature_deps(value.value(), key);
+  std::string_view value = first;
+  if (!line_value) {
+    ManifestLines lines(text.substr(feed == std::string_view::npos ? text.size() : feed + 1));
+    const auto balanced = get_balanced(first, lines, joined);
+    if (!balanced) return std::nullopt;
+    value = balanced.value();
+  }
+  auto entries = parse_feature_deps(value, key);
   if (!entries) return std::nullopt;
   return entries.value();
 }
@@ -98,8 +104,8 @@ void mark_enabled_by_default(Reading& reading) {
     feature_on[first] = true;
     stack.push_back({first, names[first]});
   };
-  const auto reach_entries_of = [&](std::string_view key) {
-    auto entries = list_after(text, key, joined);
+  const auto reach_entries_of = [&](std::size_t place, std::string_view key) {
+    auto entries = list_after(text, key, reading.is_line_value[place], joined);
     if (!entries) return;
     while (const auto entry = entries->next()) {
       const auto enabled = enabled_by(*entry);
@@ -113,15 +119,15 @@ void mark_enabled_by_default(Reading& reading) {
     }
   };
   for (std::size_t place = 0; place < names.size(); ++place) {
-    if (reading.is_list[place] && names[place] == "default") reach_entries_of(names[place]);
+    if (reading.is_list[place] && names[place] == "default") reach_entries_of(place, names[place]);
   }
   while (!stack.empty()) {
     const Reached reached = stack.back();
     stack.pop_back();
-    if (reading.is_list[reached.first]) reach_entries_of(reached.name);
+    if (reading.is_list[reached.first]) reach_entries_of(reached.first, reached.name);
     if (next.empty()) continue;
     for (std::size_t place = next[reached.first]; place != NameIndex::npos; place = next[place]) {
-      if (reading.is_list[place]) reach_entries_of(names[place]);
+      if (reading.is_list[place]) reach_entries_of(place, names[place]);
     }
   }
 

@@ -39,6 +39,7 @@ class Walk {
     reading_.names.reserve(expected);
     reading_.hashes.reserve(expected);
     reading_.is_list.reserve(expected);
+    reading_.is_line_value.reserve(expected);
     reading_.is_item.reserve(expected);
   }
 
@@ -123,12 +124,15 @@ class Walk {
 
   Result<void> key_value(std::string_view line, std::size_t equals, ManifestLines& lines) {
     const std::string_view key = key_name(trim(line.substr(0, equals)));
-    const auto value = get_balanced(line.substr(equals + 1), lines, joined_);
+    const std::string_view first = line.substr(equals + 1);
+    const auto value = get_balanced(first, lines, joined_);
     if (!value) {
       return fail(concat({"Parse error while parsing value ", key, ": ", value.error()}));
     }
     if (in_features_) {
-      if (auto listed = add_list(key, value.value()); !listed) return listed;
+      const bool line_value =
+          value.value().data() == first.data() && value.value().size() == first.size();
+      if (auto listed = add_list(key, value.value(), line_value); !listed) return listed;
     }
     if (details_ != nullptr && (in_dependencies_ || table_candidate_ != std::string_view::npos)) {
       note_dependency(key, value.value());
@@ -138,11 +142,12 @@ class Walk {
   }
 
   /// Reads a value of the `features` table, which must be a list, and keeps
-  /// its key for the default closure.
-  Result<void> add_list(std::string_view key, std::string_view value) {
+  /// its key for the default closure; `line_value` tells whether the value
+  /// is all the rest of the key's line.
+  Result<void> add_list(std::string_view key, std::string_view value, bool line_value) {
     auto entries = parse_feature_deps(value, key);
     if (!entries) return fail(std::move(entries).error());
-    add_name(key, true);
+    add_name(key, true, line_value);
     if (details_ == nullptr) return {};
     if (key != "default") {
       details_->candidates.push_back(Candidate::feature(key, here_, comment_pending()));
@@ -198,10 +203,11 @@ class Walk {
   }
 
   /// Adds a name for the default closure, hashed while its text is at hand.
-  void add_name(std::string_view name, bool is_list) {
+  void add_name(std::string_view name, bool is_list, bool line_value = false) {
     reading_.names.push_back(name);
     reading_.hashes.push_back(hash_name(name));
     reading_.is_list.push_back(is_list);
+    reading_.is_line_value.push_back(line_value);
     reading_.is_item.push_back(false);
   }
 

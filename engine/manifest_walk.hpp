@@ -85,6 +85,10 @@ struct Reading {
   /// For each name, whether it is a list's key; the list's value stands
   /// after the first `=` that follows the key, on the key's line.
   std::vector<bool> is_list;
+  /// For each list's key, whether its value is all the rest of the key's
+  /// line: complete there, with no comment after it, so that reading it
+  /// again needs no scan.
+  std::vector<bool> is_line_value;
   /// For each name, whether it names the next item of the documentation
   /// that is not text. Each such item is named by one name.
   std::vector<bool> is_item;

@@ -259,6 +259,17 @@ TEST(ProcessToml, ReadsManifestsAsCargoDoes) {
        "crossbeam-utils = { version = '0.8', optional = true }\n",
        "* **`std`** *(enabled by default)* \xE2\x80\x94  S\n"
        "* **`crossbeam-utils`** *(enabled by default)* \xE2\x80\x94  U\n"},
+      // The lists `default` reaches, as the closure reads them again.
+      {"a comment after a list on its key's line",
+       "[features]\ndefault = ['a'] # a, ['b']\n## A\na = ['b'] # and b\n## B\nb = []\n",
+       "* **`a`** *(enabled by default)* \xE2\x80\x94  A\n"
+       "* **`b`** *(enabled by default)* \xE2\x80\x94  B\n"},
+      {"a # inside an entry's quotes", "[features]\ndefault = ['a#b']\n## A\n'a#b' = []\n",
+       "* **`a#b`** *(enabled by default)* \xE2\x80\x94  A\n"},
+      {"a list over several lines, with comments",
+       "[features]\ndefault = [ # the usual\n  'a', # a\n  'b',\n]\n## A\na = []\n## B\nb = []\n",
+       "* **`a`** *(enabled by default)* \xE2\x80\x94  A\n"
+       "* **`b`** *(enabled by default)* \xE2\x80\x94  B\n"},
       // `optional` as a key of the dependency's table.
       {"optional after a list that names it",
        "[dependencies]\n## d\nfoo = { version = \"1\", features = [\"optional-x\"], optional = "
