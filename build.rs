@@ -24,45 +24,62 @@
 //! on the cores that cargo gives this script. With one job, every source is
 //! in one unit.
 //!
-//! The script is written with plain loops rather than iterator adapters and
-//! closures: every crate that uses the macro compiles it, and each generic
-//! instance is code for rustc to generate.
+//! Every crate that uses the macro compiles this script, so it is kept short
+//! and plain: loops rather than iterator adapters and closures, strings
+//! rather than paths where a path is only printed, and few generic calls,
+//! since each generic instance is code for rustc to generate.
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Stdio;
 
-const MACRO_DIRS: [&str; 3] = ["engine", "platform", "frontend"];
-const COMMAND_DIR: &str = "cli";
-
 /// The variables that choose the compiler, its flags, the runtime and the
 /// archiver; `cc` also reads each with a `_<target>` suffix or a `HOST_` or
 /// `TARGET_` prefix.
 const COMPILER_VARIABLES: [&str; 4] = ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR"];
 
-fn main() {
-    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
-    let target = env::var("TARGET").expect("TARGET");
+/// A source to compile: its path from the crate root, with `/`, and how much
+/// it weighs in the choice of units.
+struct Source {
+    path: String,
+    weight: u64,
+}
 
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=cmake/warning_flags.txt");
+fn main() {
+    let root = env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR");
+    let out_dir = env::var_os("OUT_DIR").expect("OUT_DIR");
+    let target = env::var("TARGET").expect("TARGET");
+    let (root, out_dir) = (Path::new(&root), Path::new(&out_dir));
+
+    // What cargo watches: the sources and headers, and the variables above
+    // in every form that `cc` reads.
+    let mut out = String::from("cargo:rerun-if-changed=build.rs\n");
+    out.push_str("cargo:rerun-if-changed=cmake/warning_flags.txt\n");
     let underscored = target.replace('-', "_");
     for variable in COMPILER_VARIABLES {
-        println!("cargo:rerun-if-env-changed={}", variable);
-        println!("cargo:rerun-if-env-changed={}_{}", variable, target);
-        println!("cargo:rerun-if-env-changed={}_{}", variable, underscored);
-        println!("cargo:rerun-if-env-changed=HOST_{}", variable);
-        println!("cargo:rerun-if-env-changed=TARGET_{}", variable);
-    }
-    println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
-    println!("cargo:rerun-if-env-changed=RUSTC_WRAPPER");
-    for folder in ["base/include/quillmark", "engine/include/quillmark"] {
-        for header in files_in(&root.join(folder)) {
-            println!("cargo:rerun-if-changed={}", header.display());
+        for form in
+            [variable.to_string(), suffixed(variable, &target), suffixed(variable, &underscored)]
+        {
+            line(&mut out, "rerun-if-env-changed=", &form);
         }
+        line(&mut out, "rerun-if-env-changed=HOST_", variable);
+        line(&mut out, "rerun-if-env-changed=TARGET_", variable);
     }
+    out.push_str("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n");
+    out.push_str("cargo:rerun-if-env-changed=RUSTC_WRAPPER\n");
+    let mut macro_sources = Vec::new();
+    for dir in
+        ["base/include/quillmark", "engine/include/quillmark", "engine", "platform", "frontend"]
+    {
+        list_sources(root, dir, &mut out, &mut macro_sources);
+    }
+    let cli = env::var_os("CARGO_FEATURE_CLI").is_some();
+    let mut command_sources = Vec::new();
+    if cli {
+        list_sources(root, "cli", &mut out, &mut command_sources);
+    }
+    print!("{}", out);
 
     let mut build = cc::Build::new();
     build.cpp(true);
@@ -70,7 +87,8 @@ fn main() {
         build.include(root.join(dir));
     }
     let compiler = build.get_compiler();
-    if compiler.is_like_msvc() {
+    let msvc = compiler.is_like_msvc();
+    if msvc {
         build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
     } else {
         let warnings = match fs::read_to_string(root.join("cmake/warning_flags.txt")) {
@@ -82,116 +100,133 @@ fn main() {
         }
         build.flag("-std=c++17").flag("-fno-lto");
     }
-    if target_variable("CXXSTDLIB", &target).is_none() {
-        if let Some(runtime) = runtime_from_flags(&compiler) {
-            build.cpp_link_stdlib(runtime);
-        }
-    }
-    let jobs = match env::var("NUM_JOBS") {
+    let stdlib = target_variable("CXXSTDLIB", &target);
+    let flag_runtime = runtime_from_flags(&compiler);
+    // The runtime that cc links with the macro's library, when no
+    // `CXXSTDLIB` names one.
+    let link_runtime = if stdlib.is_none() { flag_runtime } else { None };
+    // The compiler again, with the flags added.
+    let compiler = build.get_compiler();
+    let units = match env::var("NUM_JOBS") {
         Ok(n) => n.parse().unwrap_or(1),
         Err(_) => 1,
     };
-    let units = jobs.clamp(1, 8);
-
-    let mut macro_sources = Vec::new();
-    for dir in MACRO_DIRS {
-        macro_sources.append(&mut sources_in(&root.join(dir)));
+    let units = units.clamp(1, 8);
+    let mut name = compiler.path().display().to_string();
+    if let Some(cxx) = target_variable("CXX", &target) {
+        // The whole value, a wrapper and its words included.
+        name = cxx;
     }
+
     // cc archives the library and tells cargo to link it and the C++ runtime.
-    let library =
-        compile_library(&build, &root, &out_dir, "quillmark_cpp", "", &macro_sources, units);
-
-    if env::var_os("CARGO_FEATURE_CLI").is_some() {
-        // The command's sources are linked into the binary only, before the
-        // macro's library, which holds the engine and the file reading.
-        let mut command_sources = sources_in(&root.join(COMMAND_DIR));
-        command_sources.retain(is_not_main);
-        let version = format!("#define QUILLMARK_VERSION \"{}\"\n", env!("CARGO_PKG_VERSION"));
-        let mut command_build = build.clone();
-        command_build.cargo_metadata(false);
-        let command = compile_library(
-            &command_build,
-            &root,
-            &out_dir,
-            "quillmark_command",
-            &version,
-            &command_sources,
-            units,
-        );
-        println!("cargo:rustc-link-arg-bins={}", command.display());
-        println!("cargo:rustc-link-arg-bins={}", library.display());
-        let runtime = cpp_runtime(&compiler, &target);
-        if target.ends_with("-windows-gnu") {
-            link_mingw_runtime(runtime.as_deref());
-        } else if let Some(runtime) = runtime {
-            println!("cargo:rustc-link-arg-bins=-l{}", runtime);
+    let objects =
+        compile_units(&compiler, &name, out_dir, "quillmark_cpp", "", &macro_sources, units);
+    let library = archive(out_dir, "quillmark_cpp", &objects, true, link_runtime, msvc);
+    if !cli {
+        return;
+    }
+    // The command's sources are linked into the binary only, before the
+    // macro's library, which holds the engine and the file reading.
+    let mut prelude = String::from("#define QUILLMARK_VERSION \"");
+    prelude.push_str(env!("CARGO_PKG_VERSION"));
+    prelude.push_str("\"\n");
+    let objects = compile_units(
+        &compiler,
+        &name,
+        out_dir,
+        "quillmark_command",
+        &prelude,
+        &command_sources,
+        units,
+    );
+    let command = archive(out_dir, "quillmark_command", &objects, false, None, msvc);
+    let mut out = String::new();
+    line(&mut out, "rustc-link-arg-bins=", &command);
+    line(&mut out, "rustc-link-arg-bins=", &library);
+    // The C++ runtime: `CXXSTDLIB` (empty for none), a `-stdlib=` flag, or
+    // the platform's, as `cc` chooses it for the library.
+    let runtime = match stdlib {
+        Some(library) => library,
+        None => match flag_runtime {
+            Some(library) => library.to_string(),
+            None if target.contains("msvc") => String::new(),
+            None if target.contains("apple") || target.contains("freebsd") => "c++".to_string(),
+            None if target.contains("openbsd") => "c++".to_string(),
+            None if target.contains("android") => "c++_shared".to_string(),
+            None => "stdc++".to_string(),
+        },
+    };
+    if target.ends_with("-windows-gnu") {
+        // The arguments given here come after rustc's own libraries (msvcrt,
+        // mingwex, kernel32, advapi32), so those that the archives call are named
+        // again after them. The C++ runtime, with the parts of libgcc it
+        // needs and winpthreads, which it calls in the POSIX-threads variant
+        // of MinGW, is linked statically: the installed command runs
+        // without libstdc++-6.dll or libwinpthread-1.dll beside it.
+        out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bstatic\n");
+        if !runtime.is_empty() {
+            line(&mut out, "rustc-link-arg-bins=-l", &runtime);
         }
+        for library in ["gcc_eh", "gcc", "winpthread"] {
+            line(&mut out, "rustc-link-arg-bins=-l", library);
+        }
+        out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bdynamic\n");
+        for library in ["mingwex", "msvcrt", "kernel32", "advapi32"] {
+            line(&mut out, "rustc-link-arg-bins=-l", library);
+        }
+    } else if !runtime.is_empty() {
+        line(&mut out, "rustc-link-arg-bins=-l", &runtime);
     }
+    print!("{}", out);
 }
 
-/// What the command's archives need with MinGW. The arguments given here come
-/// after rustc's own libraries (msvcrt, mingwex, kernel32, advapi32), so those
-/// that the archives call are named again after them. The C++ runtime, with the parts
-/// of libgcc it needs and winpthreads, which it calls in the POSIX-threads
-/// variant of MinGW, is linked statically: the installed command runs without
-/// libstdc++-6.dll or libwinpthread-1.dll beside it.
-fn link_mingw_runtime(runtime: Option<&str>) {
-    println!("cargo:rustc-link-arg-bins=-Wl,-Bstatic");
-    if let Some(runtime) = runtime {
-        println!("cargo:rustc-link-arg-bins=-l{}", runtime);
-    }
-    for library in ["gcc_eh", "gcc", "winpthread"] {
-        println!("cargo:rustc-link-arg-bins=-l{}", library);
-    }
-    println!("cargo:rustc-link-arg-bins=-Wl,-Bdynamic");
-    for library in ["mingwex", "msvcrt", "kernel32", "advapi32"] {
-        println!("cargo:rustc-link-arg-bins=-l{}", library);
-    }
+/// Appends the instruction `cargo:KEYVALUE` to `out`.
+fn line(out: &mut String, key: &str, value: &str) {
+    out.push_str("cargo:");
+    out.push_str(key);
+    out.push_str(value);
+    out.push('\n');
 }
 
-/// Whether `file` is other than `main.cpp`, the CMake-built program's entry.
-fn is_not_main(file: &PathBuf) -> bool {
-    !file.ends_with("main.cpp")
+/// `NAME_SUFFIX`.
+fn suffixed(name: &str, suffix: &str) -> String {
+    let mut text = String::from(name);
+    text.push('_');
+    text.push_str(suffix);
+    text
 }
 
 /// Compiles `sources` as up to `units` translation units at once, each
-/// starting with `prelude`, and has `cc` archive them as `name`. Returns the
-/// archive's path.
-fn compile_library(
-    build: &cc::Build,
-    root: &Path,
-    out_dir: &Path,
+/// beginning with `prelude`, and returns the objects. `name` is the compiler
+/// as the messages call it: the whole `CXX` value when one is set.
+fn compile_units(
+    compiler: &cc::Tool,
     name: &str,
+    out_dir: &Path,
+    library: &str,
     prelude: &str,
-    sources: &[PathBuf],
+    sources: &[Source],
     units: usize,
-) -> PathBuf {
-    let compiler = build.get_compiler();
+) -> Vec<PathBuf> {
     let msvc = compiler.is_like_msvc();
-    let share = shares(sources, units);
+    let owners = shares(sources, units);
     let mut running = Vec::new();
     let mut objects = Vec::new();
     for unit in 0..units {
         let mut text = String::from(prelude);
-        for (source, &owner) in sources.iter().zip(&share) {
-            if owner != unit {
-                continue;
+        for i in 0..sources.len() {
+            if owners[i] == unit {
+                text.push_str("#include \"");
+                text.push_str(&sources[i].path);
+                text.push_str("\"\n");
             }
-            let relative = source.strip_prefix(root).expect("source inside the crate");
-            text.push_str("#include \"");
-            for (i, part) in relative.iter().enumerate() {
-                if i > 0 {
-                    text.push('/');
-                }
-                text.push_str(&part.to_string_lossy());
-            }
-            text.push_str("\"\n");
         }
         if text.len() == prelude.len() {
             continue;
         }
-        let source = out_dir.join(format!("{}_{}.cpp", name, unit));
-        let object = out_dir.join(format!("{}_{}.{}", name, unit, if msvc { "obj" } else { "o" }));
+        let stem = format!("{}_{}", library, unit);
+        let source = out_dir.join(format!("{}.cpp", stem));
+        let object = out_dir.join(format!("{}.{}", stem, if msvc { "obj" } else { "o" }));
         write_if_changed(&source, &text);
         let mut command = compiler.to_command();
         if msvc {
@@ -202,11 +237,7 @@ fn compile_library(
         command.stdout(Stdio::piped()).stderr(Stdio::piped());
         match command.spawn() {
             Ok(child) => running.push(child),
-            Err(e) => panic!(
-                "quillmark: cannot run the C++ compiler `{}`: {}",
-                compiler_name(&compiler),
-                e
-            ),
+            Err(e) => panic!("quillmark: cannot run the C++ compiler `{}`: {}", name, e),
         }
         objects.push(object);
     }
@@ -220,45 +251,62 @@ fn compile_library(
                  above). quillmark needs a C++17 compiler with its standard library: g++ 9 or \
                  later, clang 7 or later, Apple clang 11 or later, or MSVC 2019 or later. Set CXX \
                  to choose another compiler.",
-                compiler_name(&compiler)
+                name
             );
         }
     }
-    let mut archive = build.clone();
-    for object in &objects {
+    objects
+}
+
+/// Has `cc` archive `objects` as `name`, checks the archive and returns its
+/// path. For the macro's library (`link`), cc also tells cargo to link it
+/// and the C++ runtime: `runtime` when given, else the one that
+/// `CXXSTDLIB` or the target chooses.
+fn archive(
+    out_dir: &Path,
+    name: &str,
+    objects: &[PathBuf],
+    link: bool,
+    runtime: Option<&str>,
+    msvc: bool,
+) -> String {
+    let mut archive = cc::Build::new();
+    archive.cpp(true).cargo_metadata(link);
+    if runtime.is_some() {
+        archive.cpp_link_stdlib(runtime);
+    }
+    for object in objects {
         archive.object(object);
     }
     archive.out_dir(out_dir).compile(name);
-    let path = out_dir.join(if msvc { format!("{}.lib", name) } else { format!("lib{}.a", name) });
-    check_linkable(&path);
-    path
+    let file = if msvc { format!("{}.lib", name) } else { format!("lib{}.a", name) };
+    let path = out_dir.join(file);
+    if let Ok(bytes) = fs::read(&path) {
+        if holds_bitcode(&bytes) {
+            panic!(
+                "quillmark: the C++ library {} holds link-time-optimisation bitcode instead of \
+                 machine code, which a proc-macro cannot link. Remove -flto from CXXFLAGS for this \
+                 build, or add -ffat-lto-objects.",
+                path.display()
+            );
+        }
+    }
+    path.display().to_string()
 }
 
-/// The compiler as the messages name it: the whole `CXX` value when one is
-/// set (a wrapper and its words included), else the compiler's path.
-fn compiler_name(compiler: &cc::Tool) -> String {
-    let target = env::var("TARGET").unwrap_or_default();
-    match target_variable("CXX", &target) {
-        Some(cxx) => cxx,
-        None => compiler.path().display().to_string(),
-    }
-}
-
-/// The unit of each source: the largest source not yet placed goes to the
-/// unit with the fewest bytes so far, so that the units come out about the
-/// same size.
-fn shares(sources: &[PathBuf], units: usize) -> Vec<usize> {
-    let mut sizes = Vec::new();
-    for source in sources {
-        sizes.push(fs::metadata(source).map(|m| m.len()).unwrap_or(0));
-    }
+/// The unit of each source: the heaviest source not yet placed goes to the
+/// unit with the least weight so far, so that the units take about the same
+/// time.
+fn shares(sources: &[Source], units: usize) -> Vec<usize> {
     let mut owner = vec![usize::MAX; sources.len()];
     let mut totals = vec![0u64; units];
     for _ in 0..sources.len() {
-        let mut largest = usize::MAX;
+        let mut heaviest = usize::MAX;
         for i in 0..sources.len() {
-            if owner[i] == usize::MAX && (largest == usize::MAX || sizes[i] > sizes[largest]) {
-                largest = i;
+            if owner[i] == usize::MAX
+                && (heaviest == usize::MAX || sources[i].weight > sources[heaviest].weight)
+            {
+                heaviest = i;
             }
         }
         let mut lightest = 0;
@@ -267,34 +315,17 @@ fn shares(sources: &[PathBuf], units: usize) -> Vec<usize> {
                 lightest = unit;
             }
         }
-        owner[largest] = lightest;
-        totals[lightest] += sizes[largest];
+        owner[heaviest] = lightest;
+        totals[lightest] += sources[heaviest].weight;
     }
     owner
 }
 
-/// Stops the build when a member of the archive is link-time-optimisation
-/// bitcode rather than machine code (a `-flto` that `-fno-lto` did not
-/// override): rustc would otherwise fail later, saying only that it cannot
-/// find the crate.
-fn check_linkable(archive: &Path) {
-    let bytes = match fs::read(archive) {
-        Ok(bytes) => bytes,
-        Err(_) => return,
-    };
-    if holds_bitcode(&bytes) {
-        panic!(
-            "quillmark: the C++ library {} holds link-time-optimisation bitcode instead of machine \
-             code, which a proc-macro cannot link. Remove -flto from CXXFLAGS for this build, or \
-             add -ffat-lto-objects.",
-            archive.display()
-        );
-    }
-}
-
 /// Whether a member of the `ar` archive (GNU, BSD or `lib.exe` form) is
-/// bitcode: LLVM's begins with `BC\xC0\xDE`, and GCC's slim LTO objects are
-/// ELF files that hold the `__gnu_lto_slim` symbol.
+/// link-time-optimisation bitcode rather than machine code (a `-flto` that
+/// `-fno-lto` did not override), which rustc would otherwise report only as
+/// a crate it cannot find. LLVM's bitcode begins with `BC\xC0\xDE`; GCC's
+/// slim LTO objects are ELF files that hold the `__gnu_lto_slim` symbol.
 fn holds_bitcode(bytes: &[u8]) -> bool {
     if !bytes.starts_with(b"!<arch>\n") {
         return false;
@@ -304,50 +335,54 @@ fn holds_bitcode(bytes: &[u8]) -> bool {
     let mut pos = 8;
     while pos + 60 <= bytes.len() {
         let header = &bytes[pos..pos + 60];
-        let size = match std::str::from_utf8(&header[48..58]) {
-            Ok(size) => size.trim().parse().unwrap_or(0),
-            Err(_) => return false,
-        };
         let start = pos + 60;
-        let end = start.saturating_add(size).min(bytes.len());
+        let end = start.saturating_add(decimal(&header[48..58])).min(bytes.len());
         let mut member = &bytes[start..end];
         // A BSD long name ("#1/<length>") comes first in the contents.
-        if let Some(length) = header[..16].strip_prefix(b"#1/") {
-            let length = match std::str::from_utf8(length) {
-                Ok(n) => n.trim().parse().unwrap_or(0),
-                Err(_) => 0,
-            };
-            member = &member[length.min(member.len())..];
+        if header.starts_with(b"#1/") {
+            member = &member[decimal(&header[3..16]).min(member.len())..];
         }
-        if member.starts_with(b"BC\xC0\xDE")
-            || (member.starts_with(b"\x7fELF") && contains(member, b"__gnu_lto_slim"))
-        {
+        if member.starts_with(b"BC\xC0\xDE") {
             return true;
+        }
+        if member.starts_with(b"\x7fELF") {
+            let needle = b"__gnu_lto_slim";
+            let mut i = 0;
+            while i + needle.len() <= member.len() {
+                if &member[i..i + needle.len()] == needle {
+                    return true;
+                }
+                i += 1;
+            }
         }
         pos = end + (end & 1);
     }
     false
 }
 
-fn contains(haystack: &[u8], needle: &[u8]) -> bool {
-    let mut i = 0;
-    while i + needle.len() <= haystack.len() {
-        if &haystack[i..i + needle.len()] == needle {
-            return true;
+/// The number that the digits at the start of `field` spell (after spaces
+/// are skipped, up to the first other byte); 0 when there are none.
+fn decimal(field: &[u8]) -> usize {
+    let mut value: usize = 0;
+    for &byte in field {
+        if byte.is_ascii_digit() {
+            value = value.saturating_mul(10).saturating_add(usize::from(byte - b'0'));
+        } else if byte != b' ' || value != 0 {
+            break;
         }
-        i += 1;
     }
-    false
+    value
 }
 
 /// `NAME_<target>`, `NAME_<target with underscores>`, `HOST_NAME` or
 /// `TARGET_NAME`, then `NAME`: the first one set, as `cc` reads them.
 fn target_variable(name: &str, target: &str) -> Option<String> {
-    let kind = if env::var("HOST").ok().as_deref() == Some(target) { "HOST" } else { "TARGET" };
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if host == target { "HOST_" } else { "TARGET_" };
     let names = [
-        format!("{}_{}", name, target),
-        format!("{}_{}", name, target.replace('-', "_")),
-        format!("{}_{}", kind, name),
+        suffixed(name, target),
+        suffixed(name, &target.replace('-', "_")),
+        kind.to_string() + name,
         name.to_string(),
     ];
     for name in names {
@@ -372,41 +407,54 @@ fn runtime_from_flags(compiler: &cc::Tool) -> Option<&'static str> {
     runtime
 }
 
-/// The C++ runtime the command binary links: `CXXSTDLIB` (empty for none), a
-/// `-stdlib=` flag, or the platform's, as `cc` chooses it for the library.
-fn cpp_runtime(compiler: &cc::Tool, target: &str) -> Option<String> {
-    if let Some(library) = target_variable("CXXSTDLIB", target) {
-        return if library.is_empty() { None } else { Some(library) };
-    }
-    let library = match runtime_from_flags(compiler) {
-        Some(library) => library,
-        None if target.contains("msvc") => return None,
-        None if target.contains("apple") || target.contains("freebsd") => "c++",
-        None if target.contains("openbsd") => "c++",
-        None if target.contains("android") => "c++_shared",
-        None => "stdc++",
+/// Adds the `.cpp` files directly inside `dir` to `sources` (but `main.cpp`,
+/// the CMake-built program's entry), sorted so that the build is
+/// reproducible, and tells cargo to watch them and the headers beside them.
+/// An engine source weighs four times its bytes, the others their bytes:
+/// the engine's instantiate its containers for its many types, and take
+/// three to ten times as long per byte as the others, whose cost is mostly
+/// the standard headers that every unit pays once.
+fn list_sources(root: &Path, dir: &str, out: &mut String, sources: &mut Vec<Source>) {
+    let entries = match fs::read_dir(root.join(dir)) {
+        Ok(entries) => entries,
+        Err(e) => panic!("read {}: {}", dir, e),
     };
-    Some(library.to_string())
-}
-
-/// The `.cpp` files directly inside `dir`, each announced to cargo with the
-/// headers beside them.
-fn sources_in(dir: &Path) -> Vec<PathBuf> {
-    let mut sources = Vec::new();
-    for file in files_in(dir) {
-        let extension = file.extension().and_then(|e| e.to_str()).unwrap_or("");
-        if extension != "cpp" && extension != "hpp" && extension != "h" {
+    let first = sources.len();
+    for entry in entries {
+        let entry = entry.expect("read a directory entry");
+        let file = match entry.file_name().into_string() {
+            Ok(file) => file,
+            Err(_) => continue,
+        };
+        let cpp = file.ends_with(".cpp");
+        if !cpp && !file.ends_with(".hpp") && !file.ends_with(".h") {
             continue;
         }
+        let mut path = String::from(dir);
+        path.push('/');
+        path.push_str(&file);
         // Files, not folders: a folder would be scanned recursively and every
         // edit of lib.rs would rebuild the C++. A new source file is noticed as
         // soon as any existing one is touched to use it.
-        println!("cargo:rerun-if-changed={}", file.display());
-        if extension == "cpp" {
-            sources.push(file);
+        line(out, "rerun-if-changed=", &path);
+        if cpp && file != "main.cpp" {
+            let bytes = match entry.metadata() {
+                Ok(metadata) => metadata.len(),
+                Err(_) => 0,
+            };
+            let weight = if dir == "engine" { bytes * 4 } else { bytes };
+            sources.push(Source { path, weight });
         }
     }
-    sources
+    // An insertion sort: the lists hold a few dozen names, and std's sort is
+    // a large generic for rustc to compile.
+    for i in first + 1..sources.len() {
+        let mut j = i;
+        while j > first && sources[j].path < sources[j - 1].path {
+            sources.swap(j, j - 1);
+            j -= 1;
+        }
+    }
 }
 
 /// Writes a generated file only when its content changes, so that its time
@@ -420,29 +468,4 @@ fn write_if_changed(path: &Path, content: &str) {
     if let Err(e) = fs::write(path, content) {
         panic!("write {}: {}", path.display(), e);
     }
-}
-
-/// The files directly inside `dir`, sorted so the build is reproducible.
-fn files_in(dir: &Path) -> Vec<PathBuf> {
-    let entries = match fs::read_dir(dir) {
-        Ok(entries) => entries,
-        Err(e) => panic!("read {}: {}", dir.display(), e),
-    };
-    let mut files = Vec::new();
-    for entry in entries {
-        let path = entry.expect("read a directory entry").path();
-        if path.is_file() {
-            files.push(path);
-        }
-    }
-    // An insertion sort: the lists hold a few dozen names, and std's sort is
-    // a large generic for rustc to compile.
-    for i in 1..files.len() {
-        let mut j = i;
-        while j > 0 && files[j] < files[j - 1] {
-            files.swap(j, j - 1);
-            j -= 1;
-        }
-    }
-    files
 }
