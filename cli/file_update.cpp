@@ -12,7 +12,6 @@
 #ifdef _WIN32
 #include "manifest_file.hpp"
 #include "utf8.hpp"
-#include "wide_text.hpp"
 #include "windows_api.hpp"
 // After <windows.h>, which it needs.
 #include <aclapi.h>
@@ -517,19 +516,13 @@ bool write_piece(HANDLE file, std::string_view piece) {
 }  // namespace
 
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
-  }
-  const Result<std::wstring> wide = widen_utf8(path);
-  if (!wide) return fail(wide.error());
-  // Shared for reading, writing and deleting, as Rust opens files: another
-  // program may go on using the file, and it may be replaced while open.
-  // FILE_FLAG_BACKUP_SEMANTICS opens a directory too, so that it is refused
-  // below as what it is rather than with ERROR_ACCESS_DENIED.
-  const HANDLE handle = CreateFileW(wide.value().c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return fail(win32_error(GetLastError()));
+  // Shared, as Rust opens files: another program may go on using the file,
+  // and it may be replaced while open. FILE_FLAG_BACKUP_SEMANTICS opens a
+  // directory too, so that it is refused below as what it is rather than
+  // with ERROR_ACCESS_DENIED.
+  const Result<void*> opened = open_for_reading(path, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!opened) return fail(opened.error());
+  const HANDLE handle = opened.value();
   FileUpdate file(path, handle);
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_PIPE) return fail(not_regular_file("a named pipe"));

@@ -71,7 +71,7 @@ Result<std::string> read_handle(void* handle) {
   return content;
 }
 
-Result<std::string> read_file(const std::string& path) {
+Result<void*> open_for_reading(const std::string& path, unsigned long flags) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
   }
@@ -79,8 +79,15 @@ Result<std::string> read_file(const std::string& path) {
   if (!wide) return fail(wide.error());
   const HANDLE file = CreateFileW(wide.value().c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+                                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
+  return file;
+}
+
+Result<std::string> read_file(const std::string& path) {
+  const Result<void*> opened = open_for_reading(path, 0);
+  if (!opened) return fail(opened.error());
+  const HANDLE file = opened.value();
   Result<std::string> content = read_handle(file);
   CloseHandle(file);
   return content;

@@ -28,6 +28,11 @@ Result<std::string> read_file(const std::string& path);
 Result<std::string> read_stream(std::FILE* stream);
 
 #ifdef _WIN32
+/// Opens the file at `path` (UTF-8) for reading, shared for reading, writing
+/// and deleting as Rust opens files, with the further `flags` of CreateFileW;
+/// returns its HANDLE. A failure is the rendering of the error, as for files.
+Result<void*> open_for_reading(const std::string& path, unsigned long flags);
+
 /// The rest of the open file or pipe `handle` (a HANDLE), its bytes as they
 /// are; the end of a pipe's writer ends its input. A failure is the
 /// rendering of the Win32 error, as for files.
