@@ -23,10 +23,10 @@ StringKind open_at_end(std::string_view line, std::size_t from) {
     const char c = line[i];
     if (c == '#') break;
     if (c != '"' && c != '\'') continue;
-    const StringKind kind = engine::string_opening(line, i);
-    const std::size_t close = engine::string_close(line, i + engine::delimiter_size(kind), kind);
-    if (close == kNone) return engine::is_multiline(kind) ? kind : StringKind::none;
-    i = close - 1;
+    const engine::StringSpan string = engine::string_at(line, i);
+    if (string.end == kNone)
+      return engine::is_multiline(string.kind) ? string.kind : StringKind::none;
+    i = string.end - 1;
   }
   return StringKind::none;
 }

@@ -1,6 +1,6 @@
 // The strings of a manifest, as TOML writes them: which kind opens at a
 // quote, and where it closes. The value reader and the doc comment detector
-// both follow strings with these two functions, so that they agree on where a
+// both follow strings with these functions, so that they agree on where a
 // multi-line string begins and ends.
 #pragma once
 
@@ -60,6 +60,20 @@ inline std::size_t string_close(std::string_view text, std::size_t from, StringK
     return end;
   }
   return std::string_view::npos;
+}
+
+/// A string that opens at a quote: its kind, and the index right after its
+/// closing quotes, or npos when it runs past the end of the text.
+struct StringSpan {
+  StringKind kind;
+  std::size_t end;
+};
+
+/// Returns the string that opens at `text[at]`, which is `"` or `'` outside
+/// any string, with where it closes.
+inline StringSpan string_at(std::string_view text, std::size_t at) {
+  const StringKind kind = string_opening(text, at);
+  return {kind, string_close(text, at + delimiter_size(kind), kind)};
 }
 
 }  // namespace quillmark::engine

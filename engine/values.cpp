@@ -33,13 +33,12 @@ struct BalanceScan {
       switch (piece[i]) {
         case '"':
         case '\'': {
-          const StringKind kind = string_opening(piece, i);
-          const std::size_t close = string_close(piece, i + delimiter_size(kind), kind);
-          if (close == std::string_view::npos) {
-            run = kind;
+          const StringSpan string = string_at(piece, i);
+          if (string.end == std::string_view::npos) {
+            run = string.kind;
             return piece;
           }
-          i = close - 1;
+          i = string.end - 1;
           break;
         }
         case '#':
@@ -107,10 +106,9 @@ bool declares_optional(std::string_view value) {
     switch (c) {
       case '"':
       case '\'': {
-        const StringKind kind = string_opening(value, i);
-        const std::size_t close = string_close(value, i + delimiter_size(kind), kind);
-        if (close == std::string_view::npos) return false;
-        i = close - 1;
+        const std::size_t end = string_at(value, i).end;
+        if (end == std::string_view::npos) return false;
+        i = end - 1;
         at_key = false;
         continue;
       }

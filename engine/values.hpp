@@ -32,7 +32,7 @@ bool declares_optional(std::string_view value);
 /// stands) and goes on over further lines of `lines` while a `[` or `{` or a
 /// multi-line string is open. Brackets inside a string do not count, nor
 /// does the byte after a backslash, and a `#` outside a string cuts the rest
-/// of its line. Strings open and close as string_opening() and string_close()
+/// of its line. Strings open and close as string_at() and string_close()
 /// say. A one-line string left open at the end of a line goes on over the
 /// next while a bracket is open. The lines inside a multi-line string are
 /// taken as they are, blank and `#` lines included, each after a line feed;
