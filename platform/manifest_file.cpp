@@ -84,6 +84,9 @@ Result<void*> open_for_reading(const std::string& path, unsigned long flags) {
   return file;
 }
 
+namespace {
+
+/// The whole file at `path`, its bytes as they are (no UTF-8 check).
 Result<std::string> read_file(const std::string& path) {
   const Result<void*> opened = open_for_reading(path, 0);
   if (!opened) return fail(opened.error());
@@ -92,6 +95,8 @@ Result<std::string> read_file(const std::string& path) {
   CloseHandle(file);
   return content;
 }
+
+}  // namespace
 
 #else
 
@@ -102,6 +107,9 @@ Result<std::string> read_file(const std::string& path) {
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
 
+namespace {
+
+/// The whole file at `path`, its bytes as they are (no UTF-8 check).
 Result<std::string> read_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
@@ -113,6 +121,8 @@ Result<std::string> read_file(const std::string& path) {
   std::fclose(file);
   return content;
 }
+
+}  // namespace
 
 #endif
 

@@ -20,9 +20,6 @@ Result<std::string> read_text_file(const std::string& path);
 /// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
 std::string invalid_utf8_rendering();
 
-/// The whole file at `path`, its bytes as they are (no UTF-8 check).
-Result<std::string> read_file(const std::string& path);
-
 /// The rest of an open stream, its bytes as they are; a failure is the
 /// rendering of the error, as for files.
 Result<std::string> read_stream(std::FILE* stream);
