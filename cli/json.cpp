@@ -36,7 +36,7 @@ std::string item_json(const Documentation& documentation, const Details& details
   if (item.kind == ItemKind::text) {
     json += ", \"markdown\": " + json_string(text_markdown(documentation, index));
   } else {
-    json += ", \"name\": " + json_string(item.name);
+    json += ", \"name\": " + json_string(documentation.name(index));
     json += ", \"description\": " + json_string(description_of(documentation, index));
     json += item.enabled_by_default ? ", \"default\": true" : ", \"default\": false";
   }

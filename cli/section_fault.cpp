@@ -13,10 +13,10 @@ bool each_own_line(const Documentation& documentation, std::size_t index, Visit 
   const std::size_t begin = documentation.lines_begin(index);
   std::size_t end = item.lines_end;
   if (item.kind != ItemKind::text) {
-    while (end > begin && documentation.lines[end - 1].empty()) --end;
+    while (end > begin && documentation.line(end - 1).empty()) --end;
   }
   for (std::size_t i = item.kind == ItemKind::text ? begin : begin + 1; i < end; ++i) {
-    if (visit(documentation.lines[i])) return true;
+    if (visit(documentation.line(i))) return true;
   }
   return false;
 }
@@ -34,12 +34,13 @@ std::size_t manifest_line(std::string_view manifest, std::string_view part) {
   return line;
 }
 
-std::string item_name(const DocItem& item) {
-  switch (item.kind) {
+std::string item_name(const Documentation& documentation, std::size_t index) {
+  const std::string name(documentation.name(index));
+  switch (documentation.items[index].kind) {
     case ItemKind::feature:
-      return "feature `" + std::string(item.name) + "`";
+      return "feature `" + name + "`";
     case ItemKind::dependency:
-      return "optional dependency `" + std::string(item.name) + "`";
+      return "optional dependency `" + name + "`";
     case ItemKind::text:
       break;
   }
@@ -52,6 +53,8 @@ std::string markdown_code(std::string_view text) {
   if (text.find('`') == std::string_view::npos) return "`" + std::string(text) + "`";
   return "`` " + std::string(text) + " ``";
 }
+
+constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -68,7 +71,7 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
     if (trim_blanks(content.substr(at, end - at)) == wanted) ++earlier;
     at = end + 1;
   }
-  const DocItem* culprit = nullptr;
+  std::size_t culprit = kNoItem;
   std::string_view culprit_line;
   const Documentation& documentation = source.documentation;
   for (std::size_t index = 0; index < documentation.items.size(); ++index) {
@@ -82,15 +85,16 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
       return true;
     });
     if (found) {
-      culprit = &documentation.items[index];
+      culprit = index;
       break;
     }
   }
 
   std::string what;
-  if (culprit != nullptr) {
-    what = culprit->kind == ItemKind::text ? item_name(*culprit)
-                                           : "the documentation of " + item_name(*culprit);
+  if (culprit != kNoItem) {
+    what = documentation.items[culprit].kind == ItemKind::text
+               ? item_name(documentation, culprit)
+               : "the documentation of " + item_name(documentation, culprit);
     what += fault.kind == ContentFault::Kind::marker ? " has a line that reads as a marker"
                                                      : " opens a code block that it does not close";
     const std::size_t line = manifest_line(source.manifest, culprit_line);

@@ -63,12 +63,12 @@ std::optional<FeatureDeps> list_after(std::string_view text, std::string_view ke
 }  // namespace
 
 void mark_enabled_by_default(Reading& reading) {
-  const std::vector<std::string_view>& names = reading.names;
+  const std::vector<TextSpan>& names = reading.names;
   const std::string_view text = reading.documentation.text;
   // Every name at its first place, and from there a chain through `next` of
   // the later places with the same name.
   // The chains are made only when some name comes back.
-  NameIndex index(names, reading.hashes);
+  NameIndex index(text, names, reading.hashes);
   std::vector<bool> is_first(names.size(), true);
   std::vector<std::size_t> next;
   for (std::size_t place = 0; place < names.size(); ++place) {
@@ -92,26 +92,29 @@ void mark_enabled_by_default(Reading& reading) {
   // dependencies of one name are turned on apart.
   std::vector<bool> feature_on(names.size(), false);
   std::vector<bool> dependency_on(names.size(), false);
-  // A feature to follow, with its name, taken while it is at hand.
-  struct Reached {
-    std::size_t first;
-    std::string_view name;
-  };
-  std::vector<Reached> stack;
+  std::vector<std::size_t> stack;  // features turned on, whose lists are still to follow
   std::string& joined = reading.joined;
   const auto turn_on_feature = [&](std::size_t first) {
     if (!is_feature[first] || feature_on[first]) return;
     feature_on[first] = true;
-    stack.push_back({first, names[first]});
+    stack.push_back(first);
   };
-  const auto reach_entries_of = [&](std::size_t place, std::string_view key) {
-    auto entries = list_after(text, key, reading.is_line_value[place], joined);
+  const auto reach_entries_of = [&](std::size_t place) {
+    auto entries = list_after(text, index.name(place), reading.is_line_value[place], joined);
     if (!entries) return;
     while (const auto entry = entries->next()) {
       const auto enabled = enabled_by(*entry);
       if (!enabled) continue;
-      const std::size_t first = index.find(enabled->name);
-      if (first == NameIndex::npos) continue;  // an entry that is no name leads nowhere
+      // A name that the entry would turn on no further need not be read to
+      // tell whether it is the entry's: either way nothing changes.
+      const auto settled = [&](std::size_t first) -> bool {
+        const bool feature = is_feature[first];
+        if (enabled->either) return feature ? feature_on[first] : dependency_on[first];
+        return (!enabled->dependency || dependency_on[first]) &&
+               (!enabled->feature || !feature || feature_on[first]);
+      };
+      const std::size_t first = index.find_unsettled(enabled->name, settled);
+      if (first == NameIndex::npos) continue;  // no name, or nothing to turn on
       if (enabled->dependency || (enabled->either && !is_feature[first])) {
         dependency_on[first] = true;
       }
@@ -119,15 +122,15 @@ void mark_enabled_by_default(Reading& reading) {
     }
   };
   for (std::size_t place = 0; place < names.size(); ++place) {
-    if (reading.is_list[place] && names[place] == "default") reach_entries_of(place, names[place]);
+    if (reading.is_list[place] && index.name(place) == "default") reach_entries_of(place);
   }
   while (!stack.empty()) {
-    const Reached reached = stack.back();
+    const std::size_t reached = stack.back();
     stack.pop_back();
-    if (reading.is_list[reached.first]) reach_entries_of(reached.first, reached.name);
+    if (reading.is_list[reached]) reach_entries_of(reached);
     if (next.empty()) continue;
-    for (std::size_t place = next[reached.first]; place != NameIndex::npos; place = next[place]) {
-      if (reading.is_list[place]) reach_entries_of(place, names[place]);
+    for (std::size_t place = next[reached]; place != NameIndex::npos; place = next[place]) {
+      if (reading.is_list[place]) reach_entries_of(place);
     }
   }
 

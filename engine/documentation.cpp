@@ -1,6 +1,7 @@
 // Reading a manifest's documentation: one walk over its lines, then the
 // default closure; and the details, from a second walk, when asked.
 
+#include <cstdint>
 #include <utility>
 
 #include "default_closure.hpp"
@@ -12,6 +13,9 @@
 namespace quillmark {
 
 Result<Documentation> read_documentation(std::string_view manifest) {
+  if (static_cast<std::uint64_t>(manifest.size()) > kMaxManifestSize) {
+    return fail("Manifest too large: it must be smaller than 4 GiB");
+  }
   auto reading = engine::walk_manifest(engine::skip_byte_order_mark(manifest), nullptr);
   if (!reading) return fail(std::move(reading).error());
   engine::mark_enabled_by_default(reading.value());
@@ -22,7 +26,7 @@ Result<Details> read_details(const Documentation& documentation) {
   engine::WalkDetails walk;
   auto reading = engine::walk_manifest(documentation.text, &walk);
   if (!reading) return fail(std::move(reading).error());
-  walk.details.findings = engine::find_findings(walk);
+  walk.details.findings = engine::find_findings(documentation.text, walk);
   return std::move(walk.details);
 }
 

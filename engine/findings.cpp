@@ -14,17 +14,18 @@ namespace {
 /// `dep:NAME`.
 class Findings {
  public:
-  explicit Findings(const WalkDetails& walk)
+  Findings(std::string_view text, const WalkDetails& walk)
       : walk_(walk),
-        targets_(walk.dep_targets.begin(), walk.dep_targets.end()),
-        target_hashes_(hash_names(targets_)),
-        enabled_as_dep_(targets_, target_hashes_),
-        dependencies_(dependency_names(walk.candidates)),
-        dependency_hashes_(hash_names(dependencies_)),
-        dependency_index_(dependencies_, dependency_hashes_),
+        target_hashes_(hash_names(walk.dep_target_text, walk.dep_targets)),
+        enabled_as_dep_(walk.dep_target_text, walk.dep_targets, target_hashes_),
+        dependencies_(dependency_names(text, walk.candidates)),
+        dependency_hashes_(hash_names(text, dependencies_)),
+        dependency_index_(text, dependencies_, dependency_hashes_),
         first_(dependencies_.size()),
         documented_(dependencies_.size(), false) {
-    for (std::size_t place = 0; place < targets_.size(); ++place) enabled_as_dep_.add(place);
+    for (std::size_t place = 0; place < walk.dep_targets.size(); ++place) {
+      enabled_as_dep_.add(place);
+    }
     std::size_t place = 0;
     for (const Candidate& candidate : walk.candidates) {
       if (candidate.kind != ItemKind::dependency) continue;
@@ -71,19 +72,23 @@ class Findings {
   }
 
  private:
-  static std::vector<std::string_view> dependency_names(const std::vector<Candidate>& candidates) {
-    std::vector<std::string_view> names;
+  /// The name of every dependency candidate, as a span of `text`, which
+  /// the names view.
+  static std::vector<TextSpan> dependency_names(std::string_view text,
+                                                const std::vector<Candidate>& candidates) {
+    std::vector<TextSpan> names;
     for (const Candidate& candidate : candidates) {
-      if (candidate.kind == ItemKind::dependency) names.push_back(candidate.name);
+      if (candidate.kind != ItemKind::dependency) continue;
+      names.push_back({static_cast<std::uint32_t>(candidate.name.data() - text.data()),
+                       static_cast<std::uint32_t>(candidate.name.size())});
     }
     return names;
   }
 
   const WalkDetails& walk_;
-  const std::vector<std::string_view> targets_;  // NAME of every `dep:NAME` entry
-  const std::vector<std::uint64_t> target_hashes_;
+  const std::vector<std::uint64_t> target_hashes_;  // of every `dep:NAME` entry's NAME
   NameIndex enabled_as_dep_;
-  const std::vector<std::string_view> dependencies_;  // every dependency candidate's name
+  const std::vector<TextSpan> dependencies_;  // every dependency candidate's name
   const std::vector<std::uint64_t> dependency_hashes_;
   NameIndex dependency_index_;
   std::vector<std::size_t> first_;  // each dependency candidate's first place
@@ -92,8 +97,8 @@ class Findings {
 
 }  // namespace
 
-std::vector<Finding> find_findings(const WalkDetails& walk) {
-  return Findings(walk).report();
+std::vector<Finding> find_findings(std::string_view text, const WalkDetails& walk) {
+  return Findings(text, walk).report();
 }
 
 }  // namespace quillmark::engine

@@ -2,6 +2,7 @@
 // but no feature to cargo.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "manifest_walk.hpp"
@@ -13,7 +14,7 @@ namespace quillmark::engine {
 /// as `dep:NAME`, the documented dependencies that a feature enables so, and
 /// the documented dependency tables that do not say `optional = true`. A
 /// dependency declared in several tables counts once, documented if it is
-/// anywhere.
-std::vector<Finding> find_findings(const WalkDetails& walk);
+/// anywhere. `text` is the manifest that the walk read.
+std::vector<Finding> find_findings(std::string_view text, const WalkDetails& walk);
 
 }  // namespace quillmark::engine

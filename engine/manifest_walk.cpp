@@ -60,6 +60,12 @@ class Walk {
     return {};
   }
 
+  /// Where `part`, a view into the manifest, stands in it.
+  TextSpan span_of(std::string_view part) const {
+    return {static_cast<std::uint32_t>(part.data() - documentation().text.data()),
+            static_cast<std::uint32_t>(part.size())};
+  }
+
   /// Ends the walk once the lines are used up.
   Result<void> finish() {
     if (comment_pending()) return fail("Found comment not associated with a feature");
@@ -74,6 +80,7 @@ class Walk {
 
  private:
   Documentation& documentation() { return reading_.documentation; }
+  const Documentation& documentation() const { return reading_.documentation; }
 
   bool comment_pending() const { return comment_lines_ > 0; }
 
@@ -84,13 +91,13 @@ class Walk {
   Result<void> text_line(std::string_view text) {
     if (comment_pending()) return fail("Cannot mix ## and #! comments between features.");
     if (text_lines_ == 0) text_position_ = here_;
-    documentation().lines.push_back(text);
+    documentation().lines.push_back(span_of(text));
     ++text_lines_;
     return {};
   }
 
   void comment_line(std::string_view text) {
-    documentation().lines.push_back(text);
+    documentation().lines.push_back(span_of(text));
     ++comment_lines_;
   }
 
@@ -154,7 +161,11 @@ class Walk {
     }
     while (const auto entry = entries.value().next()) {
       if (starts_with(*entry, "dep:")) {
-        details_->dep_targets.emplace_back(entry->substr(4));
+        std::string& targets = details_->dep_target_text;
+        const std::string_view target = entry->substr(4);
+        details_->dep_targets.push_back({static_cast<std::uint32_t>(targets.size()),
+                                         static_cast<std::uint32_t>(target.size())});
+        targets.append(target);
         details_->dep_enablers.push_back(key);
       }
       if (comment_pending()) details_->details.entries.emplace_back(*entry);
@@ -187,9 +198,9 @@ class Walk {
     }
     if (!in_features_) {
       std::string comment;
-      const auto& lines = documentation().lines;
-      for (std::size_t i = lines.size() - comment_lines_; i < lines.size(); ++i) {
-        comment.append(concat({" ", lines[i], "\n"}));
+      const std::size_t lines = documentation().lines.size();
+      for (std::size_t i = lines - comment_lines_; i < lines; ++i) {
+        comment.append(concat({" ", documentation().line(i), "\n"}));
       }
       return fail(concat({"Comment cannot be associated with a feature: \"", trim(comment), "\""}));
     }
@@ -204,7 +215,7 @@ class Walk {
 
   /// Adds a name for the default closure, hashed while its text is at hand.
   void add_name(std::string_view name, bool is_list, bool line_value = false) {
-    reading_.names.push_back(name);
+    reading_.names.push_back(span_of(name));
     reading_.hashes.push_back(hash_name(name));
     reading_.is_list.push_back(is_list);
     reading_.is_line_value.push_back(line_value);
@@ -216,7 +227,8 @@ class Walk {
     if (text_lines_ == 0) return;
     pending_begin_ += text_lines_;
     text_lines_ = 0;
-    documentation().items.push_back({ItemKind::text, false, {}, pending_begin_});
+    documentation().items.push_back(
+        {ItemKind::text, false, {}, static_cast<std::uint32_t>(pending_begin_)});
     if (details_ != nullptr) {
       Details& details = details_->details;
       details.positions.push_back(text_position_);
@@ -231,7 +243,8 @@ class Walk {
     flush_text();
     pending_begin_ += comment_lines_;
     comment_lines_ = 0;
-    documentation().items.push_back({kind, false, name, pending_begin_});
+    documentation().items.push_back(
+        {kind, false, span_of(name), static_cast<std::uint32_t>(pending_begin_)});
     if (details_ != nullptr) {
       Details& details = details_->details;
       details.positions.push_back(here_);

@@ -67,9 +67,11 @@ struct Candidate {
 struct WalkDetails {
   Details details;  ///< positions and entries; the findings are left to find_findings()
   std::vector<Candidate> candidates;
-  /// For every `dep:NAME` entry of a list of `features`: NAME, and the key
-  /// of the list.
-  std::vector<std::string> dep_targets;
+  /// For every `dep:NAME` entry of a list of `features`: NAME, as a span of
+  /// `dep_target_text` (an entry may come from a list joined from several
+  /// lines), and the key of the list.
+  std::string dep_target_text;
+  std::vector<TextSpan> dep_targets;
   std::vector<std::string_view> dep_enablers;
 };
 
@@ -78,8 +80,8 @@ struct Reading {
   Documentation documentation;  ///< not yet marked by the default closure
   /// The key of every list of the `features` table, `default`'s included,
   /// and the name of every documented dependency, in manifest order: the
-  /// names the default closure goes through. Views into the manifest.
-  std::vector<std::string_view> names;
+  /// names the default closure goes through. Spans of the manifest.
+  std::vector<TextSpan> names;
   /// The hash of each name (see hash_name()).
   std::vector<std::uint64_t> hashes;
   /// For each name, whether it is a list's key; the list's value stands
@@ -98,7 +100,8 @@ struct Reading {
 };
 
 /// Walks the manifest `text` (without a byte order mark). With `details`,
-/// also gathers what they hold.
+/// also gathers what they hold. The text is no larger than kMaxManifestSize,
+/// so that spans reach all of it.
 Result<Reading> walk_manifest(std::string_view text, WalkDetails* details);
 
 }  // namespace quillmark::engine

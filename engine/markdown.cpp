@@ -87,31 +87,31 @@ class Label {
 /// The end of the lines that a bullet's description shows: up to the last
 /// line with text. A trimmed line ends in other than white space, so the
 /// description, trimmed at its end, ends there.
-std::size_t description_end(const std::vector<std::string_view>& lines, std::size_t begin,
+std::size_t description_end(const std::vector<TextSpan>& lines, std::size_t begin,
                             std::size_t end) {
-  while (end > begin && lines[end - 1].empty()) --end;
+  while (end > begin && lines[end - 1].size == 0) --end;
   return end;
 }
 
 /// The size of the Markdown, or 0 when there is no bullet.
 std::size_t markdown_size(const Documentation& documentation, const Label& label) {
-  const std::vector<std::string_view>& lines = documentation.lines;
+  const std::vector<TextSpan>& lines = documentation.lines;
   std::size_t size = 0;
   bool after_bullet = false;
   std::size_t begin = 0;
   for (const DocItem& item : documentation.items) {
     if (item.kind == ItemKind::text) {
       if (after_bullet) ++size;
-      for (std::size_t i = begin; i < item.lines_end; ++i) size += lines[i].size() + 1;
+      for (std::size_t i = begin; i < item.lines_end; ++i) size += lines[i].size + 1;
     } else {
       // The other parts add up to a small multiple of the manifest's size;
       // only the labels can add up to more than a size can hold.
-      size = add_size(size, label.size_for(item.name));
+      size = add_size(size, label.size_for(documentation.view(item.name)));
       size += 2 + 1;
       if (item.enabled_by_default) size += kEnabledMarker.size();
       const std::size_t end = description_end(lines, begin, item.lines_end);
       if (end > begin) size += kDescriptionDash.size() + (end - begin) * 2 - 1;
-      for (std::size_t i = begin; i < end; ++i) size += lines[i].size();
+      for (std::size_t i = begin; i < end; ++i) size += lines[i].size;
       after_bullet = true;
     }
     begin = item.lines_end;
@@ -125,7 +125,7 @@ std::string render_markdown(const Documentation& documentation, std::string_view
   const Label label(label_text);
   const std::size_t size = markdown_size(documentation, label);
   if (size == 0) return "*No documented features in Cargo.toml*";
-  const std::vector<std::string_view>& lines = documentation.lines;
+  const std::vector<TextSpan>& lines = documentation.lines;
   std::string markdown(size, '\0');
   Writer out(markdown);
   bool after_bullet = false;
@@ -134,19 +134,19 @@ std::string render_markdown(const Documentation& documentation, std::string_view
     if (item.kind == ItemKind::text) {
       if (after_bullet) out.put('\n');  // free text after a bullet starts with an empty line
       for (std::size_t i = begin; i < item.lines_end; ++i) {
-        out.put(lines[i]);
+        out.put(documentation.view(lines[i]));
         out.put('\n');
       }
     } else {
       out.put("* ");
-      label.write(out, item.name);
+      label.write(out, documentation.view(item.name));
       if (item.enabled_by_default) out.put(kEnabledMarker);
       const std::size_t end = description_end(lines, begin, item.lines_end);
       if (end > begin) out.put(kDescriptionDash);
       for (std::size_t i = begin; i < end; ++i) {
         if (i > begin) out.put('\n');
         out.put(' ');
-        out.put(lines[i]);
+        out.put(documentation.view(lines[i]));
       }
       out.put('\n');
       after_bullet = true;
@@ -161,7 +161,7 @@ std::string text_markdown(const Documentation& documentation, std::size_t item) 
   std::string text;
   for (std::size_t i = documentation.lines_begin(item); i < documentation.items[item].lines_end;
        ++i) {
-    text.append(documentation.lines[i]);
+    text.append(documentation.line(i));
     text += '\n';
   }
   return text;
@@ -172,7 +172,7 @@ std::string description_of(const Documentation& documentation, std::size_t item)
   const std::size_t begin = documentation.lines_begin(item);
   for (std::size_t i = begin; i < documentation.items[item].lines_end; ++i) {
     if (i > begin) text += '\n';
-    const std::string_view line = documentation.lines[i];
+    const std::string_view line = documentation.line(i);
     if (!line.empty()) text.append(line.substr(1));
   }
   text.resize(engine::trim_end(text).size());

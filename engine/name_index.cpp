@@ -5,11 +5,6 @@
 namespace quillmark::engine {
 namespace {
 
-// A slot keeps a place in its low bits and a part of the name's hash in the
-// rest. 2^40 names would take terabytes of manifest.
-constexpr unsigned kPlaceBits = 40;
-constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
-
 std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
   hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
   return hash ^ (hash >> 29);
@@ -33,18 +28,15 @@ std::uint64_t hash_name(std::string_view name) {
   return hash ^ (hash >> 33);
 }
 
-std::vector<std::uint64_t> hash_names(const std::vector<std::string_view>& names) {
+std::vector<std::uint64_t> hash_names(std::string_view text, const std::vector<TextSpan>& names) {
   std::vector<std::uint64_t> hashes;
   hashes.reserve(names.size());
-  for (const std::string_view name : names) hashes.push_back(hash_name(name));
+  for (const TextSpan name : names)
+    hashes.push_back(hash_name(text.substr(name.offset, name.size)));
   return hashes;
 }
 
 namespace {
-
-std::uint64_t tag_of(std::uint64_t hash) {
-  return hash >> kPlaceBits;
-}
 
 /// A power of two that keeps `count` names at most three quarters of the
 /// slots, so that probe sequences stay short and end.
@@ -56,35 +48,30 @@ std::size_t slot_count(std::size_t count) {
 
 }  // namespace
 
-NameIndex::NameIndex(const std::vector<std::string_view>& names,
+NameIndex::NameIndex(std::string_view text, const std::vector<TextSpan>& names,
                      const std::vector<std::uint64_t>& hashes)
-    : names_(names), hashes_(hashes), slots_(slot_count(names.size()), 0) {}
+    : text_(text), names_(names), hashes_(hashes), slots_(slot_count(names.size()), 0) {}
 
 std::size_t NameIndex::add(std::size_t place) {
-  const std::string_view name = names_[place];
   const std::uint64_t hash = hashes_[place];
-  std::uint64_t& slot = slots_[slot_of(name, hash)];
+  std::uint64_t& slot = slots_[slot_of(name(place), hash)];
   if (slot == 0) {
-    slot = (tag_of(hash) << kPlaceBits) | (place + 1);
+    slot = slot_for(place, hash);
     return place;
   }
-  return static_cast<std::size_t>((slot & kPlaceMask) - 1);
+  return place_of(slot);
 }
 
 std::size_t NameIndex::find(std::string_view name, std::uint64_t hash) const {
   const std::uint64_t slot = slots_[slot_of(name, hash)];
-  return slot == 0 ? npos : static_cast<std::size_t>((slot & kPlaceMask) - 1);
+  return slot == 0 ? npos : place_of(slot);
 }
 
 std::size_t NameIndex::slot_of(std::string_view name, std::uint64_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t tag = tag_of(hash);
-  for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = home_of(hash);; slot = next_slot(slot)) {
     const std::uint64_t entry = slots_[slot];
     if (entry == 0) return slot;
-    if ((entry >> kPlaceBits) != tag) continue;
-    const std::string_view other = names_[static_cast<std::size_t>((entry & kPlaceMask) - 1)];
-    if (other.size() == name.size() && (other.data() == name.data() || other == name)) return slot;
+    if (tag_of(entry) == hash_tag(hash) && this->name(place_of(entry)) == name) return slot;
   }
 }
 

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 namespace quillmark {
 namespace {
 
@@ -66,7 +72,7 @@ TEST(ReadDocumentation, ItemsInManifestOrderWithWhatTheyAreAndWhere) {
     SCOPED_TRACE(i);
     const DocItem& item = documentation.items[i];
     EXPECT_EQ(item.kind, expected[i].kind);
-    EXPECT_EQ(item.name, expected[i].name);
+    EXPECT_EQ(documentation.name(i), expected[i].name);
     EXPECT_EQ(description_of(documentation, i), expected[i].description);
     EXPECT_EQ(item.enabled_by_default, expected[i].enabled);
     EXPECT_EQ(details.positions[i].line, expected[i].position.line);
@@ -167,7 +173,7 @@ TEST(ReadDocumentation, ADocumentedDefaultListsWhatItEnables) {
   const Documentation documentation = read(manifest);
   const Details details = read_details(documentation).value();
   ASSERT_EQ(documentation.items.size(), 2u);
-  EXPECT_EQ(documentation.items[0].name, "default");
+  EXPECT_EQ(documentation.name(0), "default");
   EXPECT_EQ(entries_of(details, 0), (std::vector<std::string>{"a", "dep:b"}));
   EXPECT_TRUE(entries_of(details, 1).empty());
 }
@@ -181,6 +187,54 @@ TEST(ReadDocumentation, FailsAsProcessTomlDoes) {
     ASSERT_FALSE(markdown.ok());
     EXPECT_EQ(documentation.error(), markdown.error());
   }
+}
+
+/// Address space for a text of `size` bytes that may not be read: the text
+/// must be refused before any byte of it is looked at.
+class UnreadableText {
+ public:
+  explicit UnreadableText(std::size_t size) : size_(size) {
+#ifdef _WIN32
+    data_ = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    data_ = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data_ == MAP_FAILED) data_ = nullptr;
+#endif
+  }
+  ~UnreadableText() {
+    if (data_ == nullptr) return;
+#ifdef _WIN32
+    VirtualFree(data_, 0, MEM_RELEASE);
+#else
+    munmap(data_, size_);
+#endif
+  }
+  UnreadableText(const UnreadableText&) = delete;
+  UnreadableText& operator=(const UnreadableText&) = delete;
+
+  bool ok() const {
+    return data_ != nullptr;
+  }
+  std::string_view text() const {
+    return std::string_view(static_cast<const char*>(data_), size_);
+  }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_;
+};
+
+TEST(ReadDocumentation, RefusesAManifestOf4GiBOrMore) {
+  if (sizeof(std::size_t) < 8) GTEST_SKIP() << "no 4 GiB text on a 32-bit host";
+  const UnreadableText manifest(static_cast<std::size_t>(kMaxManifestSize) + 1);
+  if (!manifest.ok()) GTEST_SKIP() << "no room for 4 GiB of address space";
+  const std::string message = "Manifest too large: it must be smaller than 4 GiB";
+  const auto documentation = read_documentation(manifest.text());
+  ASSERT_FALSE(documentation.ok());
+  EXPECT_EQ(documentation.error(), message);
+  const auto markdown = process_toml(manifest.text(), {});
+  ASSERT_FALSE(markdown.ok());
+  EXPECT_EQ(markdown.error(), message);
 }
 
 }  // namespace

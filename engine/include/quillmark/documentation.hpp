@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,19 +22,30 @@ struct Position {
   std::size_t column = 0;
 };
 
-enum class ItemKind { feature, dependency, text };
+/// A run of the manifest text: where it begins and how many bytes it holds.
+/// The documentation keeps one for every doc line and every name, so they
+/// are 32 bits wide, and a manifest must be smaller than 4 GiB.
+struct TextSpan {
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+/// The largest manifest, in bytes, that the documentation can view.
+constexpr std::uint64_t kMaxManifestSize = UINT32_MAX;
+
+enum class ItemKind : std::uint8_t { feature, dependency, text };
 
 /// One documented feature or optional dependency, or one block of free text.
 struct DocItem {
   ItemKind kind = ItemKind::feature;
   /// Whether `default` enables it, directly or through other features.
   bool enabled_by_default = false;
-  /// The feature's or dependency's name, a view into the manifest; empty for
-  /// text.
-  std::string_view name;
+  /// Where the feature's or dependency's name stands in the manifest; empty
+  /// for text.
+  TextSpan name;
   /// Where its doc lines end in Documentation::lines; they begin where the
   /// previous item's end.
-  std::size_t lines_end = 0;
+  std::uint32_t lines_end = 0;
 };
 
 /// The documentation of a manifest. Everything in it views the manifest text,
@@ -46,7 +58,18 @@ struct Documentation {
   /// The doc lines of all items, in order: the text after `##` (or, for a
   /// text block, after `#!`) of each, empty for a bare marker, otherwise
   /// starting with its space.
-  std::vector<std::string_view> lines;
+  std::vector<TextSpan> lines;
+
+  /// The text that `span` stands for.
+  std::string_view view(TextSpan span) const {
+    return std::string_view(text.data() + span.offset, span.size);
+  }
+
+  /// The name of item `item`; empty for text.
+  std::string_view name(std::size_t item) const { return view(items[item].name); }
+
+  /// Doc line `line` (an index in `lines`).
+  std::string_view line(std::size_t line) const { return view(lines[line]); }
 
   /// The index in `lines` of the first doc line of item `item`.
   std::size_t lines_begin(std::size_t item) const {
@@ -54,8 +77,9 @@ struct Documentation {
   }
 };
 
-/// Reads a manifest, with the failures of process_toml. The result views the
-/// text, which must outlive it.
+/// Reads a manifest, with the failures of process_toml, and fails for a
+/// manifest larger than kMaxManifestSize. The result views the text, which
+/// must outlive it.
 Result<Documentation> read_documentation(std::string_view manifest);
 
 /// Why an item shows up among the findings.
