@@ -63,16 +63,12 @@ struct BalanceScan {
   }
 };
 
-bool is_entry_quote(char c) {
-  return c == '"' || c == '\'';
-}
-
 /// `text` without the `"` and `'` characters at either end.
 std::string_view strip_entry_quotes(std::string_view text) {
   std::size_t first = 0;
-  while (first < text.size() && is_entry_quote(text[first])) ++first;
+  while (first < text.size() && FeatureDeps::is_quote(text[first])) ++first;
   std::size_t last = text.size();
-  while (last > first && is_entry_quote(text[last - 1])) --last;
+  while (last > first && FeatureDeps::is_quote(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
 
@@ -159,19 +155,9 @@ Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lin
   }
 }
 
-std::optional<std::string_view> FeatureDeps::next() {
-  while (!done_) {
-    const std::size_t comma = rest_.find(',');
-    const std::string_view piece = rest_.substr(0, comma);
-    if (comma == std::string_view::npos) {
-      done_ = true;
-    } else {
-      rest_.remove_prefix(comma + 1);
-    }
-    const std::string_view entry = trim(strip_entry_quotes(trim(piece)));
-    if (!entry.empty()) return entry;
-  }
-  return std::nullopt;
+std::string_view FeatureDeps::trimmed(const char* piece, const char* comma) {
+  return trim(
+      strip_entry_quotes(trim(std::string_view(piece, static_cast<std::size_t>(comma - piece)))));
 }
 
 Result<FeatureDeps> parse_feature_deps(std::string_view value, std::string_view key) {

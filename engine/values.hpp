@@ -52,15 +52,75 @@ Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lin
 class FeatureDeps {
  public:
   /// `inner` is the text between the list's brackets.
-  explicit FeatureDeps(std::string_view inner) : rest_(inner) {}
+  explicit FeatureDeps(std::string_view inner)
+      : at_(inner.data()), end_(inner.data() + inner.size()) {}
 
   /// The next entry, or nothing once the list is used up.
-  std::optional<std::string_view> next();
+  inline std::optional<std::string_view> next();
+
+  /// Whether `c` is a quote that an entry loses at either end.
+  static bool is_quote(char c) { return c == '"' || c == '\''; }
 
  private:
-  std::string_view rest_;  // the pieces not read yet
-  bool done_ = false;      // the last piece has been read
+  /// is_ascii_space(), tested so that the bytes of names, all above the
+  /// space, fail at the first comparison.
+  static bool is_space(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r'));
+  }
+
+  /// Whether `c` is a byte of a character other than ASCII, which may be
+  /// Unicode white space.
+  static bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+  /// The entry of the piece from `piece` to `comma`, read in full: trimmed,
+  /// stripped of the quotes at either end, trimmed again.
+  static std::string_view trimmed(const char* piece, const char* comma);
+
+  const char* at_;   // where the pieces not read yet begin
+  const char* end_;  // the end of the list's text
 };
+
+// Lists can hold millions of short entries, so next() is inline and reads
+// each piece in one pass of plain loops rather than through find() and three
+// trims: white space, quotes and white space again at the front (none of them
+// is a comma, so they stop at the piece's end), the rest up to the comma,
+// then the same three at the back, down to the front's end at most. That
+// gives the entry trimmed() gives whenever the white space met is ASCII. A
+// byte of another character, which may be Unicode white space, stops all
+// three steps at once, so a piece needs trimmed() only when such a byte is
+// where the front or the back steps stop.
+inline std::optional<std::string_view> FeatureDeps::next() {
+  const char* const end = end_;
+  const char* at = at_;
+  while (at != end) {
+    const char* const piece = at;
+    const char* first = piece;
+    while (first != end && is_space(*first)) ++first;
+    while (first != end && is_quote(*first)) ++first;
+    while (first != end && is_space(*first)) ++first;
+    bool ascii = first == end || !is_high(*first);
+    const char* comma = first;
+    while (comma != end && *comma != ',') ++comma;
+    at = comma == end ? end : comma + 1;
+
+    const char* last = comma;
+    if (ascii && last != first) {
+      while (is_space(last[-1])) --last;  // stops at `*first`, which is no space
+      while (last != first && is_quote(last[-1])) --last;
+      while (last != first && is_space(last[-1])) --last;
+      ascii = last == first || !is_high(last[-1]);
+    }
+    const std::string_view entry =
+        ascii ? std::string_view(first, static_cast<std::size_t>(last - first))
+              : trimmed(piece, comma);
+    if (!entry.empty()) {
+      at_ = at;
+      return entry;
+    }
+  }
+  at_ = end;
+  return std::nullopt;
+}
 
 /// Reads a feature's value, a bracketed list, into its entries. Fails with
 /// "Parse error while parsing dependency {key}" when the value is no

@@ -130,6 +130,25 @@ TEST(ParseFeatureDeps, ReadsBracketedLists) {
       {"unicode spaces are trimmed", "\xE3\x80\x80[\xC2\xA0\"a\"\xE2\x80\x80]\xE3\x80\x80",
        List{"a"}},
       {"a joined multi-line value", R"( ["a","b",])", List{"a", "b"}},
+      // Where each of the three steps stops, at the front and at the back.
+      {"one-byte entries and empty pieces around them", "[,a,,b,]", List{"a", "b"}},
+      {"a quote after inner space stays at the front", R"([" "a, b" "])", List{"\"a", "b\""}},
+      {"a piece of quotes only is dropped", R"(['"', "'", a])", List{"a"}},
+      {"unicode space inside the quotes",
+       "[\"\xC2\xA0"
+       "a\xE3\x80\x80\", b]",
+       List{"a", "b"}},
+      {"unicode space inside the quotes at one end",
+       "[\"\xC2\xA0"
+       "a\", \"b\xE2\x80\x80\"]",
+       List{"a", "b"}},
+      {"a piece of unicode space only is dropped", "[\xC2\xA0, \"\xE2\x80\x80\"]", List{}},
+      {"other non-ASCII characters at either end are kept",
+       "[\xC3\xA9, \"\xC3\xA9"
+       "a\xC3\xA9\"]",
+       List{"\xC3\xA9",
+            "\xC3\xA9"
+            "a\xC3\xA9"}},
       {"no brackets", "\"a\"", std::nullopt},
       {"no closing bracket", "[a", std::nullopt},
       {"lone opening bracket", "[", std::nullopt},
