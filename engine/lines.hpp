@@ -86,8 +86,11 @@ class ManifestLines {
  public:
   explicit ManifestLines(std::string_view text) : lines_(text) {}
 
-  /// The next kept line, or nothing once the text is used up.
-  inline std::optional<std::string_view> next();
+  /// The next kept line, or an empty view once the text is used up: a kept
+  /// line is never empty. (A view, not an optional one: the walk reads every
+  /// line through it, and an optional is read back whole right after its
+  /// parts are written, which stalls.)
+  inline std::string_view next();
 
   /// The next line, trimmed, whatever it holds: for the text of a string
   /// that runs over several lines.
@@ -138,13 +141,13 @@ inline std::optional<std::string_view> TrimmedLines::next() {
   return trim(std::string_view(start, length));
 }
 
-inline std::optional<std::string_view> ManifestLines::next() {
+inline std::string_view ManifestLines::next() {
   while (const auto line = lines_.next()) {
     if (line->empty()) continue;
     if ((*line)[0] == '#' && doc_line(*line).marker == DocMarker::none) continue;
-    return line;
+    return *line;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quillmark::engine

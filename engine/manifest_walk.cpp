@@ -62,8 +62,21 @@ class Walk {
 
   /// Where `part`, a view into the manifest, stands in it.
   TextSpan span_of(std::string_view part) const {
-    return {static_cast<std::uint32_t>(part.data() - documentation().text.data()),
-            static_cast<std::uint32_t>(part.size())};
+    return {offset_of(part), static_cast<std::uint32_t>(part.size())};
+  }
+
+  /// Appends to `spans` where `part`, a view into the manifest, stands in
+  /// it. The span is filled in where it stands: one made apart and copied
+  /// in is read back whole right after its halves are written, which stalls
+  /// the walk.
+  void add_span(std::vector<TextSpan>& spans, std::string_view part) const {
+    TextSpan& span = spans.emplace_back();
+    span.offset = offset_of(part);
+    span.size = static_cast<std::uint32_t>(part.size());
+  }
+
+  std::uint32_t offset_of(std::string_view part) const {
+    return static_cast<std::uint32_t>(part.data() - documentation().text.data());
   }
 
   /// Ends the walk once the lines are used up.
@@ -91,13 +104,13 @@ class Walk {
   Result<void> text_line(std::string_view text) {
     if (comment_pending()) return fail("Cannot mix ## and #! comments between features.");
     if (text_lines_ == 0) text_position_ = here_;
-    documentation().lines.push_back(span_of(text));
+    add_span(documentation().lines, text);
     ++text_lines_;
     return {};
   }
 
   void comment_line(std::string_view text) {
-    documentation().lines.push_back(span_of(text));
+    add_span(documentation().lines, text);
     ++comment_lines_;
   }
 
@@ -215,7 +228,7 @@ class Walk {
 
   /// Adds a name for the default closure, hashed while its text is at hand.
   void add_name(std::string_view name, bool is_list, bool line_value = false) {
-    reading_.names.push_back(span_of(name));
+    add_span(reading_.names, name);
     reading_.hashes.push_back(hash_name(name));
     reading_.is_list.push_back(is_list);
     reading_.is_line_value.push_back(line_value);
@@ -273,8 +286,8 @@ class Walk {
 Result<Reading> walk_manifest(std::string_view text, WalkDetails* details) {
   Walk walk(text, details);
   ManifestLines lines(text);
-  while (const auto line = lines.next()) {
-    if (auto taken = walk.take(*line, lines); !taken) return fail(std::move(taken).error());
+  for (std::string_view line = lines.next(); !line.empty(); line = lines.next()) {
+    if (auto taken = walk.take(line, lines); !taken) return fail(std::move(taken).error());
   }
   if (auto finished = walk.finish(); !finished) return fail(std::move(finished).error());
   return walk.take_reading();

@@ -72,6 +72,12 @@ std::string_view strip_entry_quotes(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+/// A line that ManifestLines::next() gave, or nothing when it gave none.
+std::optional<std::string_view> kept_line(std::string_view line) {
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
 }  // namespace
 
 std::string_view key_name(std::string_view key) {
@@ -145,7 +151,8 @@ Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lin
     // Every line inside a multi-line string belongs to it, blank and `#`
     // lines too, and keeps its line feed.
     const bool in_string = is_multiline(scan.run);
-    const auto line = in_string ? lines.next_unfiltered() : lines.next();
+    const std::optional<std::string_view> line =
+        in_string ? lines.next_unfiltered() : kept_line(lines.next());
     if (!line) return fail("unbalanced source");
     kept = scan.scan(*line);
     if (!kept) return fail("unbalanced source");

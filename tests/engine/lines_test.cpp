@@ -72,11 +72,21 @@ TEST(Trim, SurvivesBytesThatAreNotUtf8) {
   EXPECT_EQ(trim("\x85\xC2\x85"), "\x85");
 }
 
+std::optional<std::string_view> next_line(TrimmedLines& lines) {
+  return lines.next();
+}
+
+std::optional<std::string_view> next_line(ManifestLines& lines) {
+  const std::string_view line = lines.next();
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
 template <class Lines>
 std::vector<std::string> all_lines(std::string_view text) {
   Lines lines(text);
   std::vector<std::string> out;
-  while (const auto line = lines.next()) out.emplace_back(*line);
+  while (const auto line = next_line(lines)) out.emplace_back(*line);
   return out;
 }
 

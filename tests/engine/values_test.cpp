@@ -84,8 +84,8 @@ TEST(GetBalanced, CollectsValuesOverLines) {
       ASSERT_FALSE(result.ok()) << result.value();
       EXPECT_EQ(result.error(), "unbalanced source");
     }
-    const auto next = lines.next();
-    EXPECT_EQ(next ? std::optional<std::string>(*next) : std::nullopt, c.next);
+    const std::string_view next = lines.next();
+    EXPECT_EQ(next.empty() ? std::nullopt : std::optional<std::string>(next), c.next);
   }
 }
 
