@@ -26,9 +26,6 @@ struct Position {
 /// The documentation keeps one for every doc line and every name, so they
 /// are 32 bits wide, and a manifest must be smaller than 4 GiB.
 struct TextSpan {
-  TextSpan() = default;
-  constexpr TextSpan(std::uint32_t at, std::uint32_t bytes) : offset(at), size(bytes) {}
-
   std::uint32_t offset = 0;
   std::uint32_t size = 0;
 };
