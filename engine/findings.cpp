@@ -79,8 +79,7 @@ class Findings {
     std::vector<TextSpan> names;
     for (const Candidate& candidate : candidates) {
       if (candidate.kind != ItemKind::dependency) continue;
-      names.push_back({static_cast<std::uint32_t>(candidate.name.data() - text.data()),
-                       static_cast<std::uint32_t>(candidate.name.size())});
+      names.push_back(span_in(text, candidate.name));
     }
     return names;
   }

@@ -60,23 +60,15 @@ class Walk {
     return {};
   }
 
-  /// Where `part`, a view into the manifest, stands in it.
-  TextSpan span_of(std::string_view part) const {
-    return {offset_of(part), static_cast<std::uint32_t>(part.size())};
-  }
-
   /// Appends to `spans` where `part`, a view into the manifest, stands in
   /// it. The span is filled in where it stands: one made apart and copied
   /// in is read back whole right after its halves are written, which stalls
   /// the walk.
   void add_span(std::vector<TextSpan>& spans, std::string_view part) const {
+    const TextSpan made = span_in(documentation().text, part);
     TextSpan& span = spans.emplace_back();
-    span.offset = offset_of(part);
-    span.size = static_cast<std::uint32_t>(part.size());
-  }
-
-  std::uint32_t offset_of(std::string_view part) const {
-    return static_cast<std::uint32_t>(part.data() - documentation().text.data());
+    span.offset = made.offset;
+    span.size = made.size;
   }
 
   /// Ends the walk once the lines are used up.
@@ -217,13 +209,13 @@ class Walk {
       }
       return fail(concat({"Comment cannot be associated with a feature: \"", trim(comment), "\""}));
     }
-    document(ItemKind::feature, key);  // its list's key names it for the closure
+    document(ItemKind::feature);  // its list's key, added last, names it for the closure
     return {};
   }
 
   void document_dependency(std::string_view name) {
     add_name(name, false);
-    document(ItemKind::dependency, name);
+    document(ItemKind::dependency);
   }
 
   /// Adds a name for the default closure, hashed while its text is at hand.
@@ -251,13 +243,13 @@ class Walk {
 
   /// Appends a documented item, named by the last name added, that takes
   /// over the pending comment.
-  void document(ItemKind kind, std::string_view name) {
+  void document(ItemKind kind) {
     reading_.is_item[reading_.names.size() - 1] = true;
     flush_text();
     pending_begin_ += comment_lines_;
     comment_lines_ = 0;
     documentation().items.push_back(
-        {kind, false, span_of(name), static_cast<std::uint32_t>(pending_begin_)});
+        {kind, false, reading_.names.back(), static_cast<std::uint32_t>(pending_begin_)});
     if (details_ != nullptr) {
       Details& details = details_->details;
       details.positions.push_back(here_);

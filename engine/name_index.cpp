@@ -31,8 +31,7 @@ std::uint64_t hash_name(std::string_view name) {
 std::vector<std::uint64_t> hash_names(std::string_view text, const std::vector<TextSpan>& names) {
   std::vector<std::uint64_t> hashes;
   hashes.reserve(names.size());
-  for (const TextSpan name : names)
-    hashes.push_back(hash_name(text.substr(name.offset, name.size)));
+  for (const TextSpan name : names) hashes.push_back(hash_name(view_in(text, name)));
   return hashes;
 }
 

@@ -50,9 +50,7 @@ class NameIndex {
   std::size_t find_unsettled(std::string_view name, const Settled& settled) const;
 
   /// The name at `place`.
-  std::string_view name(std::size_t place) const {
-    return std::string_view(text_.data() + names_[place].offset, names_[place].size);
-  }
+  std::string_view name(std::size_t place) const { return view_in(text_, names_[place]); }
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 

@@ -30,6 +30,17 @@ struct TextSpan {
   std::uint32_t size = 0;
 };
 
+/// The text that `span` stands for in `text`.
+inline std::string_view view_in(std::string_view text, TextSpan span) {
+  return std::string_view(text.data() + span.offset, span.size);
+}
+
+/// Where `part`, a view into `text`, stands in it.
+inline TextSpan span_in(std::string_view text, std::string_view part) {
+  return {static_cast<std::uint32_t>(part.data() - text.data()),
+          static_cast<std::uint32_t>(part.size())};
+}
+
 /// The largest manifest, in bytes, that the documentation can view.
 constexpr std::uint64_t kMaxManifestSize = UINT32_MAX;
 
@@ -61,9 +72,7 @@ struct Documentation {
   std::vector<TextSpan> lines;
 
   /// The text that `span` stands for.
-  std::string_view view(TextSpan span) const {
-    return std::string_view(text.data() + span.offset, span.size);
-  }
+  std::string_view view(TextSpan span) const { return view_in(text, span); }
 
   /// The name of item `item`; empty for text.
   std::string_view name(std::size_t item) const { return view(items[item].name); }
