@@ -9,13 +9,11 @@ namespace {
 /// a text block's, and a bullet's after its first (which follows the name).
 template <class Visit>
 bool each_own_line(const Documentation& documentation, std::size_t index, Visit visit) {
-  const DocItem& item = documentation.items[index];
+  const bool text = documentation.items[index].kind == ItemKind::text;
   const std::size_t begin = documentation.lines_begin(index);
-  std::size_t end = item.lines_end;
-  if (item.kind != ItemKind::text) {
-    while (end > begin && documentation.line(end - 1).empty()) --end;
-  }
-  for (std::size_t i = item.kind == ItemKind::text ? begin : begin + 1; i < end; ++i) {
+  const std::size_t end =
+      text ? documentation.items[index].lines_end : description_end(documentation, index);
+  for (std::size_t i = text ? begin : begin + 1; i < end; ++i) {
     if (visit(documentation.line(i))) return true;
   }
   return false;

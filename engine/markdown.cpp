@@ -157,6 +157,11 @@ std::string render_markdown(const Documentation& documentation, std::string_view
   return markdown;
 }
 
+std::size_t description_end(const Documentation& documentation, std::size_t item) {
+  return description_end(documentation.lines, documentation.lines_begin(item),
+                         documentation.items[item].lines_end);
+}
+
 std::string text_markdown(const Documentation& documentation, std::size_t item) {
   std::string text;
   for (std::size_t i = documentation.lines_begin(item); i < documentation.items[item].lines_end;

@@ -140,6 +140,10 @@ constexpr std::string_view kDefaultFeatureLabel = "**`{feature}`**";
 /// line feed.
 std::string text_markdown(const Documentation& documentation, std::size_t item);
 
+/// Returns where the doc lines that the bullet of item `item` shows end in
+/// Documentation::lines: after its last line with text.
+std::size_t description_end(const Documentation& documentation, std::size_t item);
+
 /// Returns an item's documentation as written: of each line the text after
 /// `## ` (nothing for a bare `##`), one line feed between lines, trailing
 /// white space removed.
