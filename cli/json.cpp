@@ -43,7 +43,7 @@ std::string item_json(const Documentation& documentation, const Details& details
   json += ", \"line\": " + std::to_string(details.positions[index].line);
   if (item.kind == ItemKind::feature) {
     json += ", \"enables\": [";
-    const std::size_t begin = index == 0 ? 0 : details.entries_end[index - 1];
+    const std::size_t begin = details.entries_begin(index);
     for (std::size_t i = begin; i < details.entries_end[index]; ++i) {
       if (i > begin) json += ", ";
       json += json_string(details.entries[i]);

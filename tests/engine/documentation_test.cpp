@@ -17,7 +17,7 @@ namespace quillmark {
 namespace {
 
 std::vector<std::string> entries_of(const Details& details, std::size_t item) {
-  const std::size_t begin = item == 0 ? 0 : details.entries_end[item - 1];
+  const std::size_t begin = details.entries_begin(item);
   return std::vector<std::string>(
       details.entries.begin() + static_cast<std::ptrdiff_t>(begin),
       details.entries.begin() + static_cast<std::ptrdiff_t>(details.entries_end[item]));

@@ -122,6 +122,11 @@ struct Details {
   /// the documented items that cargo does not take for features, in
   /// manifest order.
   std::vector<Finding> findings;
+
+  /// The index in `entries` of the first entry of item `item`.
+  std::size_t entries_begin(std::size_t item) const {
+    return item == 0 ? 0 : entries_end[item - 1];
+  }
 };
 
 /// Reads the details of a documentation that read_documentation() gave, with
