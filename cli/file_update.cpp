@@ -330,15 +330,19 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   const auto group = static_cast<gid_t>(group_);
   const auto mode = static_cast<mode_t>(mode_);
   Temporary temporary(directory.fd);
+  const auto created_named = [&]() -> Result<void> {
+    const int error = create_named(temporary, options);
+    if (error != 0) {
+      return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
+    }
+    return {};
+  };
   bool unnamed = false;
 #if defined(__linux__) && defined(O_TMPFILE)
   unnamed = options.unnamed_temporary && create_unnamed(temporary);
 #endif
   if (!unnamed) {
-    const int error = create_named(temporary, options);
-    if (error != 0) {
-      return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
-    }
+    if (auto created = created_named(); !created) return created;
   }
   at_step(options, "temporary-created");
   if (const int error = fill(temporary.fd, pieces, owner, group, mode)) {
@@ -351,10 +355,7 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   if (unnamed && name_unnamed(temporary, options) != 0) {
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
-    const int error = create_named(temporary, options);
-    if (error != 0) {
-      return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
-    }
+    if (auto created = created_named(); !created) return created;
     if (const int fill_error = fill(temporary.fd, pieces, owner, group, mode)) {
       return fail(os_error_debug(fill_error));
     }
