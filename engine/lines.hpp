@@ -111,7 +111,8 @@ class ManifestLines {
 // end in ASCII, and only the others take the general path.
 
 inline bool is_ascii_space(char c) {
-  return (c >= '\t' && c <= '\r') || c == ' ';
+  // Most bytes of a manifest are above the space and fail at the first test.
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r'));
 }
 
 inline std::string_view trim(std::string_view text) {

@@ -62,12 +62,6 @@ class FeatureDeps {
   static bool is_quote(char c) { return c == '"' || c == '\''; }
 
  private:
-  /// is_ascii_space(), tested so that the bytes of names, all above the
-  /// space, fail at the first comparison.
-  static bool is_space(char c) {
-    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r'));
-  }
-
   /// Whether `c` is a byte of a character other than ASCII, which may be
   /// Unicode white space.
   static bool is_high(char c) { return static_cast<unsigned char>(c) >= 0x80; }
@@ -95,9 +89,9 @@ inline std::optional<std::string_view> FeatureDeps::next() {
   while (at != end) {
     const char* const piece = at;
     const char* first = piece;
-    while (first != end && is_space(*first)) ++first;
+    while (first != end && is_ascii_space(*first)) ++first;
     while (first != end && is_quote(*first)) ++first;
-    while (first != end && is_space(*first)) ++first;
+    while (first != end && is_ascii_space(*first)) ++first;
     bool ascii = first == end || !is_high(*first);
     const char* comma = first;
     while (comma != end && *comma != ',') ++comma;
@@ -105,9 +99,9 @@ inline std::optional<std::string_view> FeatureDeps::next() {
 
     const char* last = comma;
     if (ascii && last != first) {
-      while (is_space(last[-1])) --last;  // stops at `*first`, which is no space
+      while (is_ascii_space(last[-1])) --last;  // stops at `*first`, which is no space
       while (last != first && is_quote(last[-1])) --last;
-      while (last != first && is_space(last[-1])) --last;
+      while (last != first && is_ascii_space(last[-1])) --last;
       ascii = last == first || !is_high(last[-1]);
     }
     const std::string_view entry =
