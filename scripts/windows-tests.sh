@@ -72,7 +72,7 @@ if ! ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
   # again, one at a time, and fail the step if they fail again; their first
   # failure stays above in the log.
   echo "windows-tests: running the tests that failed again, one at a time" >&2
-  ctest --test-dir "$build" --output-on-failure --rerun-failed
+  ctest --test-dir "$build" --output-on-failure --rerun-failed -j 1
 fi
 # A suite without tests passes in ctest; here it fails.
 for suite in engine platform frontend cli; do
