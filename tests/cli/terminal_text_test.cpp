@@ -22,7 +22,7 @@ TEST(TerminalSafe, ShowsControlCharactersAsWhatTheyAre) {
        "[pack\xE2\x90\x9B]0;PWNED\xE2\x90\x87"
        "age]"},
       {"line feed and carriage return", "a\r\nb",
-       "a\xE2\x90\x8D\xE2\x90\xA4"
+       "a\xE2\x90\x8D\xE2\x90\x8A"
        "b"},
       {"NUL and DEL", std::string("a\0b\x7F", 4),
        "a\xE2\x90\x80"
