@@ -1,5 +1,5 @@
 // Lines of a manifest text: splitting at line feeds, trimming Unicode white
-// space, and the filtered single-cursor sequence the generator walks.
+// space, and the filtered single-cursor sequence a manifest is read through.
 #pragma once
 
 #include <cstddef>
@@ -79,7 +79,7 @@ class TrimmedLines {
   std::size_t number_ = 0;  // lines returned so far
 };
 
-/// The lines the generator reads: trimmed, without empty lines, and without
+/// The lines a manifest is read through: trimmed, without empty lines, and without
 /// `#` comment lines other than `##` and `#!` ones. One cursor, front to back;
 /// readers of multi-line values pull their continuation lines from it too.
 class ManifestLines {

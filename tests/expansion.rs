@@ -8,58 +8,40 @@ mod support;
 use std::env::VarError;
 use std::fs;
 
-use support::{expand, fixture, ManifestDir, Outcome};
+use support::{expand, fixture, Expected, FixtureCrate, ManifestDir, Outcome};
 
 fn expand_fixture(name: &str, args: &str) -> Outcome {
     let dir = fixture(name);
     expand(name, ManifestDir::Path(&dir), args)
 }
 
-#[test]
-fn expands_to_the_markdown_byte_for_byte() {
-    let expected = fs::read_to_string(fixture("worked-example").join("expected.md")).unwrap();
-    assert_eq!(expand_fixture("worked-example", "").text(), expected);
-
-    // Quotes, backslashes, braces, a tab and characters outside the BMP all
-    // survive the trip through a string literal token.
-    assert_eq!(
-        expand_fixture("awkward-text", "").text(),
-        "* **`hello`** —  Says \"hi\" to C:\\Users\\{name} in 🦀 style,\ttabbed\n  \
-         a second line ends in a backslash \\\n"
-    );
+/// `quillmark!()` for a crate of tests/crates, in a work folder apart from the
+/// other tests' cases on the same crate.
+fn expand_crate(c: &FixtureCrate) -> Outcome {
+    expand(&format!("crate-{}", c.name), ManifestDir::Path(&c.dir), "")
 }
 
+/// The fixture crates of tests/crates with an expected.md expand to it. The
+/// macro chooses between Cargo.toml and Cargo.toml.orig itself.
 #[test]
-fn manifests_cargo_accepts_with_literal_strings_or_a_byte_order_mark() {
-    // `'c#'` is a literal string, and the manifest of byte-order-mark begins
-    // with U+FEFF.
-    for name in ["literal-strings", "byte-order-mark"] {
-        assert_eq!(
-            expand_fixture(name, "").text(),
-            "* **`std`** *(enabled by default)* —  The standard library.\n",
-            "{}",
-            name
-        );
+fn expands_to_the_markdown_byte_for_byte() {
+    for c in support::fixture_crates() {
+        if let Expected::Markdown(markdown) = &c.expected {
+            assert_eq!(expand_crate(&c).text(), *markdown, "{}", c.name);
+        }
     }
 }
 
+/// The fixture crates with an expected.err fail with its message.
 #[test]
-fn manifests_read_as_cargo_reads_them() {
-    let cases = [
-        // The `## ` and `[features]` lines inside multi-line strings are text.
-        ("release-tool", "* **`std`** *(enabled by default)* —  The standard library.\n"),
-        // `default` reaches serde through `dep:` and crossbeam-utils through
-        // `/`; `log?/std` turns nothing on.
-        (
-            "default-through-deps",
-            "* **`std`** *(enabled by default)* —  Uses the standard library.\n\
-             * **`serde`** *(enabled by default)* —  Serialization.\n\
-             * **`crossbeam-utils`** *(enabled by default)* —  Scoped threads.\n\
-             * **`log`** —  Logging, when something else turns it on.\n",
-        ),
-    ];
-    for (name, expected) in cases {
-        assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
+fn manifest_failures_are_compile_errors_with_the_message() {
+    for c in support::fixture_crates() {
+        if let Expected::Error(message) = &c.expected {
+            let outcome = expand_crate(&c);
+            assert_eq!(outcome.error(), *message, "{}", c.name);
+            // Reported at the invocation.
+            assert!(outcome.stderr().contains("quillmark::quillmark!()"), "{}", outcome.stderr());
+        }
     }
 }
 
@@ -96,40 +78,6 @@ fn labels_the_compiler_lexes_its_own_way() {
     if support::rustc_minor_version() >= 77 {
         let outcome = expand_fixture("labels", r#"feature_label = c"{feature}""#);
         assert_eq!(outcome.error(), expected);
-    }
-}
-
-#[test]
-fn reads_cargo_toml_orig_only_when_cargo_toml_has_no_doc_comments() {
-    let cases = [
-        (
-            "orig-fallback",
-            "* **`a`** *(enabled by default)* —  From the original manifest\n\
-             * **`b`** —  Also from the original\n",
-        ),
-        ("orig-ignored", "* **`a`** —  From Cargo.toml\n"),
-        ("orig-without-docs", "*No documented features in Cargo.toml*"),
-    ];
-    for (name, expected) in cases {
-        assert_eq!(expand_fixture(name, "").text(), expected, "{}", name);
-    }
-}
-
-#[test]
-fn manifest_failures_are_compile_errors_with_the_message() {
-    let cases = [
-        ("misplaced-comment", "Comment cannot be associated with a feature: \"x\""),
-        // Escaped on the way in, shown unescaped by the compiler.
-        (
-            "multiline-message",
-            "Comment cannot be associated with a feature: \"Première ligne\n  — seconde\"",
-        ),
-    ];
-    for (name, expected) in cases {
-        let outcome = expand_fixture(name, "");
-        assert_eq!(outcome.error(), expected, "{}", name);
-        // Reported at the invocation.
-        assert!(outcome.stderr().contains("quillmark::quillmark!()"), "{}", outcome.stderr());
     }
 }
 

@@ -14,8 +14,10 @@ import harness
 from harness import COMMAND, SEP, UNDER_WINE, comparable, os_error
 
 
+# The fixture crates, each with the output it gives beside it (see the README there).
+CRATES = Path(__file__).resolve().parents[1] / "crates"
 # The manifest of the documentation's worked example, and the Markdown it gives.
-WORKED_EXAMPLE_DIR = Path(__file__).resolve().parents[1] / "crates" / "worked-example"
+WORKED_EXAMPLE_DIR = CRATES / "worked-example"
 WORKED_EXAMPLE = (WORKED_EXAMPLE_DIR / "Cargo.toml").read_text(encoding="utf-8")
 WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
@@ -196,26 +198,40 @@ class FileFailures(CliCase):
                             "* **`foo`** \u2014  \u007f \u07ff \uffff \U0010ffff\n".encode())
 
 
-class DocumentationFailures(CliCase):
-    """Every message of the engine reaches standard error with exit status 1."""
+class FixtureCrates(CliCase):
+    """Each crate in tests/crates gives the Markdown of its expected.md, or
+    fails with the message of its expected.err. Given the crate's folder, the
+    command chooses between Cargo.toml and Cargo.toml.orig as the macro does;
+    on standard input it reads the text it is given, so a crate with a
+    Cargo.toml.orig is read only as a folder."""
 
-    CASES = [
-        ("[features]\n##\n#! x\nfoo = []\n", "Cannot mix ## and #! comments between features."),
-        ("[features\n", "Parse error while parsing line: [features"),
-        ("## Doc\n[package]\n", "Not a feature: `[package]`"),
-        ("[package]\nname = ]\n", "Parse error while parsing value name: unbalanced source"),
-        ("[features]\nfoo = [\n", "Parse error while parsing value foo: unbalanced source"),
-        ("[features]\nfoo = \"bar\"\n", "Parse error while parsing dependency foo"),
-        ("[dependencies]\n## Doc\nfoo = \"1\"\n", "Dependency foo is not an optional dependency"),
-        ("[package]\n## Some doc\nname = 'x'\n",
-         "Comment cannot be associated with a feature: \"Some doc\""),
-        ("[features]\nfoo = []\n## Dangling\n", "Found comment not associated with a feature"),
-    ]
+    def expected(self, crate):
+        """The bytes of the crate's expected.md, or None and the message its
+        expected.err holds (less a final line feed)."""
+        self.assertTrue((crate / "Cargo.toml").is_file(), "a fixture crate needs a Cargo.toml")
+        markdown, message = crate / "expected.md", crate / "expected.err"
+        self.assertNotEqual(markdown.exists(), message.exists(),
+                            "a fixture crate needs exactly one of expected.md and expected.err")
+        if markdown.exists():
+            return markdown.read_bytes(), None
+        text = message.read_bytes().decode("utf-8")
+        return None, text[:-1] if text.endswith("\n") else text
 
-    def test_messages(self):
-        for manifest, message in self.CASES:
-            with self.subTest(message=message):
-                self.assert_failure(run("-", stdin=manifest.encode()), message)
+    def test_each_crate_gives_its_expected_output(self):
+        crates = sorted(path for path in CRATES.iterdir() if path.is_dir())
+        self.assertTrue(crates, CRATES)
+        for crate in crates:
+            inputs = [("folder", (str(crate),), None)]
+            if not (crate / "Cargo.toml.orig").exists():
+                inputs.append(("standard input", ("-",), crate / "Cargo.toml"))
+            for how, args, stdin in inputs:
+                with self.subTest(crate.name, input=how):
+                    markdown, message = self.expected(crate)
+                    result = run(*args, stdin=stdin.read_bytes() if stdin else b"")
+                    if markdown is not None:
+                        self.assert_success(result, markdown)
+                    else:
+                        self.assert_failure(result, message)
 
 
 class Edges(CliCase):
@@ -245,35 +261,6 @@ class Edges(CliCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertTrue(result.stderr.startswith(b"error: "), result.stderr)
         self.assertEqual(result.stdout, b"")
-
-    def test_literal_strings_and_a_byte_order_mark(self):
-        body = b"[package]\nkeywords = ['c#', 'ffi']\n[features]\ndefault = ['a']\n## A\na = []\n"
-        markdown = "* **`a`** *(enabled by default)* \u2014  A\n".encode()
-        for name, manifest in [("literal strings", body), ("byte order mark", b"\xef\xbb\xbf" + body)]:
-            with self.subTest(name):
-                self.assert_success(run("-", stdin=manifest), markdown)
-                crate = self.crate(name.replace(" ", "-"), {"Cargo.toml": manifest})
-                self.assert_success(run(str(crate)), markdown)
-
-
-class CargoReadings(CliCase):
-    """Manifests read as cargo reads them: strings over several lines, and
-    what `default` turns on through `dep:` and `/`."""
-
-    CRATES = Path(__file__).resolve().parents[1] / "crates"
-
-    def test_fixture_crates(self):
-        for name, markdown in [
-            ("release-tool", "* **`std`** *(enabled by default)* \u2014  The standard library.\n"),
-            ("default-through-deps",
-             "* **`std`** *(enabled by default)* \u2014  Uses the standard library.\n"
-             "* **`serde`** *(enabled by default)* \u2014  Serialization.\n"
-             "* **`crossbeam-utils`** *(enabled by default)* \u2014  Scoped threads.\n"
-             "* **`log`** \u2014  Logging, when something else turns it on.\n"),
-        ]:
-            with self.subTest(name):
-                self.assert_success(run(str(self.CRATES / name)), markdown.encode())
-
 
 class CommandLine(CliCase):
     def test_usage_errors(self):

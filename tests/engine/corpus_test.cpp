@@ -1,4 +1,4 @@
-// Real manifests: each is documented or refused with one of the generator's
+// Real manifests: each is documented or refused with one of the engine's
 // messages, and those whose outcome was worked out by hand give exactly that.
 
 #include <gtest/gtest.h>
@@ -65,16 +65,6 @@ TEST(Corpus, EveryManifestIsDocumentedOrRefusedWithAKnownMessage) {
       }
     }
   }
-}
-
-TEST(Fixtures, WorkedExample) {
-  const fs::path crate = QUILLMARK_WORKED_EXAMPLE;
-  const auto manifest = read_file(crate / "Cargo.toml");
-  const auto expected = read_file(crate / "expected.md");
-  ASSERT_TRUE(manifest && expected);
-  const auto result = process_toml(*manifest, Args{});
-  ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value(), *expected);
 }
 
 TEST(Corpus, HandCheckedOutcomes) {

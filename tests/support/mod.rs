@@ -158,6 +158,64 @@ pub fn fixture(name: &str) -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/crates").join(name)
 }
 
+/// A crate of tests/crates and what the macro makes of it with no argument.
+pub struct FixtureCrate {
+    pub name: String,
+    pub dir: PathBuf,
+    pub expected: Expected,
+}
+
+pub enum Expected {
+    /// The expanded text: the crate's expected.md, byte for byte.
+    Markdown(String),
+    /// The message of the compile error: the crate's expected.err, less a
+    /// final line feed.
+    Error(String),
+}
+
+/// Every crate of tests/crates, by name. A folder there without a Cargo.toml
+/// and exactly one of expected.md and expected.err fails the test.
+pub fn fixture_crates() -> Vec<FixtureCrate> {
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("tests/crates");
+    let mut crates: Vec<FixtureCrate> = fs::read_dir(&root)
+        .unwrap()
+        .map(|entry| entry.unwrap().path())
+        .filter(|path| path.is_dir())
+        .map(|dir| {
+            let name = dir.file_name().unwrap().to_string_lossy().into_owned();
+            assert!(
+                dir.join("Cargo.toml").is_file(),
+                "{}: a fixture crate needs a Cargo.toml",
+                name
+            );
+            let read = |file: &str| {
+                let path = dir.join(file);
+                path.is_file().then(|| {
+                    fs::read_to_string(&path)
+                        .unwrap_or_else(|e| panic!("{}: {}", path.display(), e))
+                })
+            };
+            let expected = match (read("expected.md"), read("expected.err")) {
+                (Some(markdown), None) => Expected::Markdown(markdown),
+                (None, Some(mut message)) => {
+                    if message.ends_with('\n') {
+                        message.pop();
+                    }
+                    Expected::Error(message)
+                }
+                _ => panic!(
+                    "{}: a fixture crate needs exactly one of expected.md and expected.err",
+                    name
+                ),
+            };
+            FixtureCrate { name, dir, expected }
+        })
+        .collect();
+    crates.sort_by(|a, b| a.name.cmp(&b.name));
+    assert!(!crates.is_empty(), "no fixture crates in {}", root.display());
+    crates
+}
+
 /// Restores write and read permission that a test took away, so the folder
 /// can be removed.
 fn make_removable(dir: &Path) {
