@@ -15,7 +15,7 @@ class Trace {
   static constexpr std::int64_t kNone = -1;
 
   /// Starts step d; the steps before it stay readable.
-  void begin_step(std::size_t d) { steps_.resize(first(d) + d + 1, kNone); }
+  void begin_step(std::size_t d) { steps_.resize(first(d) + d + 1, static_cast<Point>(kNone)); }
 
   std::int64_t at(std::size_t d, std::int64_t k) const {
     const auto wide = static_cast<std::int64_t>(d);
@@ -24,12 +24,16 @@ class Trace {
   }
 
   void set(std::size_t d, std::int64_t k, std::int64_t x) {
-    steps_[first(d) + static_cast<std::size_t>((k + static_cast<std::int64_t>(d)) / 2)] = x;
+    steps_[first(d) + static_cast<std::size_t>((k + static_cast<std::int64_t>(d)) / 2)] =
+        static_cast<Point>(x);
   }
 
  private:
+  // Points are stored in 32 bits: the sequences have fewer lines than that
+  // (DiffBounds::lines is checked against it).
+  using Point = std::int32_t;
   static std::size_t first(std::size_t d) { return d * (d + 1) / 2; }
-  std::vector<std::int64_t> steps_;
+  std::vector<Point> steps_;
 };
 
 /// Whether step d on diagonal k comes from diagonal k + 1 (an insertion)
@@ -65,7 +69,8 @@ void add_run(std::vector<DiffRun>& runs, DiffRun::Kind kind, std::size_t count) 
 std::optional<std::vector<DiffRun>> diff_lines(const std::vector<std::string_view>& from,
                                                const std::vector<std::string_view>& to,
                                                const DiffBounds& bounds) {
-  if (from.size() + to.size() > bounds.lines) return std::nullopt;
+  constexpr std::size_t kMostLines = std::size_t{1} << 30;  // fits in a Trace point
+  if (from.size() + to.size() > std::min(bounds.lines, kMostLines)) return std::nullopt;
   const auto n = static_cast<std::int64_t>(from.size());
   const auto m = static_cast<std::int64_t>(to.size());
   std::size_t work = 0;
