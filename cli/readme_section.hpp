@@ -1,5 +1,5 @@
 // The feature section of a README: the lines between `<!-- quillmark start -->`
-// and `<!-- quillmark end -->`, found outside fenced code blocks, replaced
+// and `<!-- quillmark end -->`, found outside code blocks, replaced
 // with the Markdown list, and the difference between what it holds and what
 // it should hold. Every function reads the text line by line as it goes, so
 // that time and memory do not grow with the number of lines beyond the text
@@ -34,6 +34,17 @@ std::string_view trim_blanks(std::string_view text);
 /// Finds the one section of a file; fails with a message that says which
 /// marker is missing, misplaced or repeated, and how to mend it. A UTF-8
 /// byte order mark at the start of the file is not part of its first line.
+///
+/// A marker is a line that holds one, blanks aside, indented less than four
+/// columns, outside fenced code blocks. The fences are read as CommonMark
+/// reads them at the top level: up to three columns of indentation, three or
+/// more backticks or tildes, an info string that after backticks holds no
+/// backtick; closed by a run of the same character at least as long,
+/// indented less than four columns, with nothing after it but spaces and
+/// tabs. A line indented four columns or more is neither a fence nor a
+/// marker: at the top level it is indented code, or continues a paragraph.
+/// List items and block quotes are read by the same rules, not from their
+/// own margins.
 Result<Section> find_section(std::string_view file);
 
 /// The section's new content: the Markdown, ending with a line feed, in the
@@ -41,8 +52,10 @@ Result<Section> find_section(std::string_view file);
 std::string section_content(std::string_view markdown, bool crlf);
 
 /// Whether the file, with the section's content replaced by `content`, still
-/// has one section, in the same place and holding exactly `content`. The
-/// replaced file is read without being built.
+/// has one section, in the same place and holding exactly `content`, and no
+/// line of `content` outside a fenced code block holds a marker, however far
+/// indented (in a list item, such a line may be one). The replaced file is
+/// read without being built.
 bool reads_back(std::string_view file, const Section& section, std::string_view content);
 
 /// A line of a section's content that would break the section once written.
