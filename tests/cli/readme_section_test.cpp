@@ -168,5 +168,77 @@ TEST(SectionDiff, FallsBackToOneBlockPastTheEditBound) {
   EXPECT_EQ(diff, expected);
 }
 
+constexpr std::string_view kNoStart =
+    "no `<!-- quillmark start -->` line; add one, and an `<!-- quillmark end -->` line after "
+    "it, where the feature list should go";
+
+struct MarkerCase {
+  const char* name;
+  std::string text;
+  std::string expected;  ///< the section's first line, as a number, or the message
+};
+
+TEST(FindSection, TakesMarkersOutsideCodeBlocksOnly) {
+  const std::string section = "<!-- quillmark start -->\nold\n<!-- quillmark end -->\n";
+  const std::string code = "<!-- quillmark start -->\n<!-- quillmark end -->\n";
+  const std::vector<MarkerCase> cases = {
+      // A fence with a backtick in its info string is inline code: its
+      // markers, with an end marker after, once cost the text after them.
+      {"backticks after a backtick fence", "``` `x` ``` inline\n" + section + "after\n", "3"},
+      {"a fence indented four spaces", "intro\n\n    ```\n" + section, "5"},
+      {"markers in indented code",
+       "intro\n\n    <!-- quillmark start -->\n    <!-- quillmark end -->\n\n" + section, "7"},
+      {"a closing fence indented four spaces", "```\n    ```\n" + code + "```\n" + section, "7"},
+      {"a closing fence with an info string", "~~~\n~~~ x\n" + code + "~~~\n" + section, "7"},
+      {"a closing fence with a tab after it", "```\n" + code + "```\t\n" + section, "6"},
+      {"markers in a fence that nothing closes", "```\n" + code,
+       "no `<!-- quillmark start -->` line; add one, and an `<!-- quillmark end -->` line after "
+       "it, where the feature list should go"},
+      {"an indented marker is code after a paragraph too",
+       "intro\n    <!-- quillmark start -->\n<!-- quillmark end -->\n",
+       "no `<!-- quillmark start -->` line; add one before the `<!-- quillmark end -->` line "
+       "(line 3)\nhelp: line 2 holds `<!-- quillmark start -->` indented four spaces or more, "
+       "which Markdown reads as code; indent it less"},
+  };
+  for (const MarkerCase& c : cases) {
+    const Result<Section> found = find_section(c.text);
+    EXPECT_EQ(found ? std::to_string(found.value().first_line) : found.error(), c.expected)
+        << c.name;
+  }
+}
+
+TEST(FindSection, NamesTheLineThatComesCloseToAMissingMarker) {
+  const std::string help_start =
+      "\nhelp: line 2 (`<!--quillmark start-->`) is close to `<!-- quillmark start -->`; write "
+      "the marker exactly as shown";
+  const std::vector<MarkerCase> cases = {
+      {"no spaces", "# T\n<!--quillmark start-->\n", std::string(kNoStart) + help_start},
+      {"a dash and capitals, beside the end marker",
+       "# T\n <!-- QuillMark-Start -->\n<!-- quillmark end -->\n",
+       "no `<!-- quillmark start -->` line; add one before the `<!-- quillmark end -->` line "
+       "(line 3)\nhelp: line 2 (`<!-- QuillMark-Start -->`) is close to "
+       "`<!-- quillmark start -->`; write the marker exactly as shown"},
+      {"the end marker, and only the first line close to it",
+       "<!-- quillmark start -->\n<!-- quillmark  end-->\n<!--quillmark end-->\n",
+       "no `<!-- quillmark end -->` line; add one after the `<!-- quillmark start -->` line "
+       "(line 1), where the feature list should end\nhelp: line 2 "
+       "(`<!-- quillmark  end-->`) is close to `<!-- quillmark end -->`; write the marker "
+       "exactly as shown"},
+      {"both, one indented", "x\n<!--quillmark start-->\n\n    <!-- quillmark end -->\n",
+       std::string(kNoStart) + help_start +
+           "\nhelp: line 4 holds `<!-- quillmark end -->` indented four spaces or more, which "
+           "Markdown reads as code; indent it less"},
+      {"other words are not close", "<!-- quillmark starts -->\n<!-- start -->\n",
+       std::string(kNoStart)},
+      {"inside a fence, a near line is text", "```\n<!--quillmark start-->\n```\n",
+       std::string(kNoStart)},
+  };
+  for (const MarkerCase& c : cases) {
+    const Result<Section> found = find_section(c.text);
+    ASSERT_FALSE(found) << c.name;
+    EXPECT_EQ(found.error(), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmark::cli
