@@ -36,6 +36,21 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+/// The columns of a line's indentation, a tab reaching the next multiple of four.
+std::size_t indent_columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (const char c : line) {
+    if (c == ' ') {
+      ++columns;
+    } else if (c == '\t') {
+      columns += 4 - columns % 4;
+    } else {
+      break;
+    }
+  }
+  return columns;
+}
+
 /// The line diff from the README's lines to the list's, with bounds small
 /// enough that inputs pass them too.
 void check_line_diff(std::string_view readme, std::string_view markdown) {
@@ -114,7 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               again.value().end - again.value().begin) == content,
             "the section reads back as written");
   } else {
-    require(!same_place, "a refused replacement would not have read back");
+    // A marker line indented four columns or more reads back as text, but
+    // is refused all the same: inside a list item it would be a marker.
+    require(!same_place || (fault->kind == cli::ContentFault::Kind::marker &&
+                            indent_columns(fault->text) >= 4),
+            "a refused replacement would not have read back");
     require(content.find(fault->text) != std::string::npos, "the fault's text is in the content");
   }
 
