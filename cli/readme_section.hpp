@@ -95,10 +95,11 @@ enum class DiffForm {
 /// the line endings differ, one line says so and which endings each side has.
 /// Writes nothing when they are the same.
 ///
-/// When the lines that differ, with the lines between them, number more than
-/// a million, or would need more than 4,096 lines removed and added, the
-/// lines from the first change to the last are shown as one block (removed,
-/// then added) and the result says so.
+/// When the lines from the first change to the last, on both sides together,
+/// number more than 2^20 (1,048,576), or would need more than 4,096 lines
+/// removed and added, or the search passes its bound of work (DiffBounds),
+/// the lines from the first change to the last are shown as one block
+/// (removed, then added) and the result says so.
 DiffForm write_section_diff(std::string_view file_name, const Section& section,
                             std::string_view old_content, std::string_view new_content,
                             const DiffOutput& output);
