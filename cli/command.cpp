@@ -153,8 +153,13 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
     if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());
     return kExitSuccess;
   }
-  write_section_diff(name, section, old_content, content, write_diff_piece);
+  const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
   std::fflush(stdout);
+  if (form == DiffForm::one_block) {
+    write_all(stderr, "note: " + name +
+                          ": the difference is too large to compare line by line; it is shown "
+                          "as one block, from the first changed line to the last\n");
+  }
   report_failure(name + ": the feature list is out of date; run `" +
                  write_command(options, program) + "`");
   return kExitFailure;
