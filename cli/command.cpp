@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "code_span.hpp"
 #include "crate_manifest.hpp"
 #include "file_update.hpp"
 #include "json.hpp"
@@ -155,8 +156,8 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   }
   write_section_diff(name, section, old_content, content, write_diff_piece);
   std::fflush(stdout);
-  report_failure(name + ": the feature list is out of date; run `" +
-                 write_command(options, program) + "`");
+  report_failure(name + ": the feature list is out of date; run " +
+                 code_span(write_command(options, program)));
   return kExitFailure;
 }
 

@@ -2,12 +2,10 @@
 
 #include <utility>
 
+#include "code_span.hpp"
+
 namespace quillmark::cli {
 namespace {
-
-std::string code(std::string_view text) {
-  return "`" + std::string(text) + "`";
-}
 
 std::string noun(ItemKind kind) {
   return kind == ItemKind::feature ? "feature " : "optional dependency ";
@@ -24,18 +22,18 @@ Description describe(const Finding& finding) {
     case FindingReason::undocumented:
       break;
     case FindingReason::hidden_by_dep:
-      return {"optional dependency " + code(finding.name) +
+      return {"optional dependency " + code_span(finding.name) +
                   " is documented, but cargo makes no feature of it: feature " +
-                  code(finding.enabled_by) + " enables it as " +
-                  code("dep:" + std::string(finding.name)),
-              "document the feature " + code(finding.enabled_by) + " instead"};
+                  code_span(finding.enabled_by) + " enables it as " +
+                  code_span("dep:" + std::string(finding.name)),
+              "document the feature " + code_span(finding.enabled_by) + " instead"};
     case FindingReason::not_optional:
-      return {"dependency " + code(finding.name) +
+      return {"dependency " + code_span(finding.name) +
                   " is documented, but its table has no `optional = true` line, so it is no "
                   "feature",
               "add `optional = true` to its table, or remove its `##` lines"};
   }
-  return {noun(finding.kind) + code(finding.name) + " has no documentation",
+  return {noun(finding.kind) + code_span(finding.name) + " has no documentation",
           "add a `##` line above it, or `--allow " + std::string(finding.name) +
               "` if it is undocumented on purpose"};
 }
@@ -68,7 +66,7 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     bool earlier = false;  // the same name given twice warns once
     for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
     if (used[i] || earlier) continue;
-    report.text += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
+    report.text += "warning: " + code_span("--allow " + allowed[i]) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

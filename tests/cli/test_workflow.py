@@ -168,6 +168,10 @@ class ReadmeSection(Workflow):
              "[dependencies]\n## Serde.\n##  ~~~~\nserde = { version = '1', optional = true }\n",
              refused("the documentation of optional dependency `serde`", fence +
                      " (Cargo.toml:3: `~~~~`); close the block there")),
+            ("a feature whose name holds a backtick",
+             "[features]\n## Fast.\n## " + END + "\n\"a`b\" = []\n",
+             refused("the documentation of feature `` a`b ``", marker + " (Cargo.toml:3: `" +
+                     END + "`); reword that line")),
         ]
         for name, manifest, message in cases:
             (self.crate / "Cargo.toml").write_text(manifest)
