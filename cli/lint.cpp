@@ -3,9 +3,15 @@
 #include <utility>
 
 #include "code_span.hpp"
+#include "shell_quote.hpp"
 
 namespace quillmark::cli {
 namespace {
+
+/// The option that silences a name, as the user would type it into a shell.
+std::string allow_option(std::string_view name) {
+  return code_span("--allow " + shell_quote(name));
+}
 
 std::string noun(ItemKind kind) {
   return kind == ItemKind::feature ? "feature " : "optional dependency ";
@@ -34,8 +40,8 @@ Description describe(const Finding& finding) {
               "add `optional = true` to its table, or remove its `##` lines"};
   }
   return {noun(finding.kind) + code_span(finding.name) + " has no documentation",
-          "add a `##` line above it, or `--allow " + std::string(finding.name) +
-              "` if it is undocumented on purpose"};
+          "add a `##` line above it, or " + allow_option(finding.name) +
+              " if it is undocumented on purpose"};
 }
 
 }  // namespace
@@ -66,7 +72,7 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     bool earlier = false;  // the same name given twice warns once
     for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
     if (used[i] || earlier) continue;
-    report.text += "warning: " + code_span("--allow " + allowed[i]) + " silences nothing\n\n";
+    report.text += "warning: " + allow_option(allowed[i]) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

@@ -295,6 +295,32 @@ class Lint(Workflow):
                          b"warning: `--allow std` silences nothing\n\n"
                          b"warning: 1 warning emitted\n")
 
+    def test_names_shown_as_code_and_suggested_as_the_shell_reads_them(self):
+        # A quoted key makes a feature of any text; the `--allow` offered for
+        # it must give the name back when pasted into a POSIX shell.
+        cases = [
+            ("it's", "`it's`", "`--allow 'it'\\''s'`"),
+            ("two words", "`two words`", "`--allow 'two words'`"),
+            ("a`b", "`` a`b ``", "`` --allow 'a`b' ``"),
+        ]
+        for name, shown, allow in cases:
+            with self.subTest(name):
+                manifest = ('[features]\n"%s" = []\n' % name).encode()
+                result = run("--lint", "-", stdin=manifest)
+                self.assertEqual(result.stderr.decode(),
+                                 "warning: feature %s has no documentation\n"
+                                 " --> <stdin>:2:1\n"
+                                 "  |\n"
+                                 "  = help: add a `##` line above it, or %s if it is undocumented "
+                                 "on purpose\n\n"
+                                 "warning: 1 warning emitted\n" % (shown, allow))
+                quiet = run("--lint", "--allow", name, "-", stdin=manifest)
+                self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+                # Given twice, a stale name warns once.
+                stale = run("--lint", "--allow", name, "--allow", name, "-", stdin=b"[features]\n")
+                self.assertEqual(stale.stderr.decode(), "warning: %s silences nothing\n\n"
+                                 "warning: 1 warning emitted\n" % allow)
+
     def test_older_spellings_of_the_dependency_tables(self):
         # Cargo refuses optional dev-dependencies, and takes optional build ones.
         manifest = ("[dev_dependencies]\nfoo = { version = '1', optional = true }\n"
