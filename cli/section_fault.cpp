@@ -96,7 +96,8 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
     if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
     what += code_span(trim_blanks(culprit_line)) + ")";
   } else {
-    what = "line " + std::to_string(section.first_line + fault.line) + " of the new list";
+    what = "line " + std::to_string(section.first_line + fault.line) +
+           " of the README, once the list is written,";
     what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"
                                                      : " opens a code block that nothing closes";
     what += " (" + code_span(wanted) + ")";

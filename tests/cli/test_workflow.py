@@ -184,6 +184,18 @@ class ReadmeSection(Workflow):
                                      (1, b"", ("error: " + message + "\n").encode()))
                     self.assertEqual(path.read_bytes(), text.encode())
 
+    def test_a_fault_of_the_label_is_placed_by_its_line_in_the_readme(self):
+        # No item of the manifest wrote the line: the label did.
+        (self.crate / "Cargo.toml").write_text("[features]\n## Fast.\nfast = []\n")
+        text = "# Demo\n" + START + "\nold\n" + END + "\n"
+        path = self.readme(text)
+        result = run("--check", "README.md", "--feature-label", "{feature}\n```", cwd=self.crate)
+        self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                         (1, b"", "error: README.md: the feature list would break the section: "
+                          "line 4 of the README, once the list is written, opens a code block "
+                          "that nothing closes (`` ``` \u2014  Fast. ``); close the block there\n"))
+        self.assertEqual(path.read_bytes(), text.encode())
+
     def test_fences_and_markers_that_keep_the_section_whole(self):
         cases = [
             ("a fence on a bullet's line", "[features]\n## ```\na = []\n"),
