@@ -7,8 +7,11 @@
 namespace quillmark::cli {
 namespace {
 
-/// The lines of an item that the Markdown shows as lines of their own: all of
-/// a text block's, and a bullet's after its first (which follows the name).
+/// Calls `visit` with each documentation line of the item that the Markdown
+/// puts on a line of its own, until `visit` returns true: every line of a
+/// `#!` text block, and every `##` line of a feature or dependency but the
+/// first (which follows the name on the bullet's line). Returns whether
+/// `visit` returned true.
 template <class Visit>
 bool each_own_line(const Documentation& documentation, std::size_t index, Visit visit) {
   const bool text = documentation.items[index].kind == ItemKind::text;
