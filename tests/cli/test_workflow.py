@@ -333,6 +333,25 @@ class Lint(Workflow):
                 self.assertEqual(stale.stderr.decode(), "warning: %s silences nothing\n\n"
                                  "warning: 1 warning emitted\n" % allow)
 
+    @unittest.skipIf(WINDOWS, "a Windows command line holds at most 32,767 characters")
+    def test_many_allowances_take_linear_time(self):
+        # 20,000 features allowed, and as many names that silence nothing: a
+        # check of each name against each other one takes minutes here.
+        features = ["f%05d" % i for i in range(20000)]
+        stale = ["s%05d" % i for i in range(20000)]
+        manifest = "[features]\n" + "".join("%s = []\n" % name for name in features)
+        args = [arg for name in features + stale for arg in ("--allow", name)]
+        try:
+            result = subprocess.run([*COMMAND, "--lint", *args, "-"], input=manifest.encode(),
+                                    capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("40,000 --allow names took more than 20 s")
+        self.assertEqual(result.returncode, 1)
+        text = result.stderr.decode()
+        self.assertEqual(text.count("silences nothing"), 20000)
+        self.assertTrue(text.startswith("warning: `--allow s00000` silences nothing\n"), text[:80])
+        self.assertTrue(text.endswith("warning: 20000 warnings emitted\n"), text[-80:])
+
     def test_older_spellings_of_the_dependency_tables(self):
         # Cargo refuses optional dev-dependencies, and takes optional build ones.
         manifest = ("[dev_dependencies]\nfoo = { version = '1', optional = true }\n"
