@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "code_span.hpp"
 #include "crate_manifest.hpp"
 #include "file_update.hpp"
 #include "json.hpp"
@@ -160,8 +161,8 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
                           ": the difference is too large to compare line by line; it is shown "
                           "as one block, from the first changed line to the last\n");
   }
-  report_failure(name + ": the feature list is out of date; run `" +
-                 write_command(options, program) + "`");
+  report_failure(name + ": the feature list is out of date; run " +
+                 code_span(write_command(options, program)));
   return kExitFailure;
 }
 

@@ -1,12 +1,18 @@
 #include "lint.hpp"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include "code_span.hpp"
+#include "shell_quote.hpp"
 
 namespace quillmark::cli {
 namespace {
 
-std::string code(std::string_view text) {
-  return "`" + std::string(text) + "`";
+/// The option that silences a name, as the user would type it into a shell.
+std::string allow_option(std::string_view name) {
+  return code_span("--allow " + shell_quote(name));
 }
 
 std::string noun(ItemKind kind) {
@@ -24,15 +30,15 @@ Description describe(const Finding& finding) {
     case FindingReason::undocumented:
       break;
     case FindingReason::hidden_by_dep:
-      return {"optional dependency " + code(finding.name) +
+      return {"optional dependency " + code_span(finding.name) +
                   " is documented, but cargo makes no feature of it: feature " +
-                  code(finding.enabled_by) + " enables it as " +
-                  code("dep:" + std::string(finding.name)),
-              "document the feature " + code(finding.enabled_by) + " instead"};
+                  code_span(finding.enabled_by) + " enables it as " +
+                  code_span("dep:" + std::string(finding.name)),
+              "document the feature " + code_span(finding.enabled_by) + " instead"};
   }
-  return {noun(finding.kind) + code(finding.name) + " has no documentation",
-          "add a `##` line above it, or `--allow " + std::string(finding.name) +
-              "` if it is undocumented on purpose"};
+  return {noun(finding.kind) + code_span(finding.name) + " has no documentation",
+          "add a `##` line above it, or " + allow_option(finding.name) +
+              " if it is undocumented on purpose"};
 }
 
 }  // namespace
@@ -42,13 +48,17 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
   const Result<Details> details = read_details(documentation);
   if (!details) return fail(details.error());
   LintReport report;
-  std::vector<bool> used(allowed.size(), false);
+  // Each name allowed, once however often it was given, and whether it has
+  // silenced a finding (or been reported for silencing none).
+  std::unordered_map<std::string_view, bool> used;
+  used.reserve(allowed.size());
+  for (const std::string& name : allowed) used.emplace(name, false);
   for (const Finding& finding : details.value().findings) {
-    bool silenced = false;
-    for (std::size_t i = 0; i < allowed.size(); ++i) {
-      if (allowed[i] == finding.name) silenced = used[i] = true;
+    const auto allowance = used.find(finding.name);
+    if (allowance != used.end()) {
+      allowance->second = true;
+      continue;
     }
-    if (silenced) continue;
     const Description description = describe(finding);
     const std::string line = std::to_string(finding.position.line);
     const std::string indent(line.size(), ' ');
@@ -59,11 +69,11 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     report.text += indent + " = help: " + description.help + "\n\n";
     ++report.warnings;
   }
-  for (std::size_t i = 0; i < allowed.size(); ++i) {
-    bool earlier = false;  // the same name given twice warns once
-    for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
-    if (used[i] || earlier) continue;
-    report.text += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
+  for (const std::string& name : allowed) {
+    const auto allowance = used.find(name);
+    if (allowance->second) continue;
+    allowance->second = true;  // warned about once, however often it was given
+    report.text += "warning: " + allow_option(name) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

@@ -6,6 +6,8 @@
 #include "line_diff.hpp"
 #include "near_marker.hpp"
 
+#include "code_span.hpp"
+
 namespace quillmark::cli {
 namespace {
 
@@ -173,8 +175,8 @@ class SectionScan {
 
   Result<Section> result() const {
     if (!failure_.empty()) return fail(failure_);
-    const std::string start = quoted(kStartMarker);
-    const std::string end = quoted(kEndMarker);
+    const std::string start = code_span(kStartMarker);
+    const std::string end = code_span(kEndMarker);
     if (start_line_ == 0 && end_line_ == 0) {
       return fail("no " + start + " line; add one, and an " + end +
                   " line after it, where the feature list should go" +
@@ -197,10 +199,8 @@ class SectionScan {
   }
 
  private:
-  static std::string quoted(std::string_view marker) { return "`" + std::string(marker) + "`"; }
-
   bool repeated(std::string_view marker, std::size_t first) {
-    failure_ = quoted(marker) + " appears more than once (lines " + std::to_string(first) +
+    failure_ = code_span(marker) + " appears more than once (lines " + std::to_string(first) +
                " and " + std::to_string(number_) + "); keep one of them";
     return false;
   }
