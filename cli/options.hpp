@@ -32,7 +32,11 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
-/// The synopsis printed after a usage error and at the top of --help.
-extern const char* const kUsage;
+/// The synopsis, printed after a usage error and at the top of the help.
+std::string usage();
+
+/// What --help prints: the synopsis, what the command does, its arguments and
+/// options, and its exit statuses.
+std::string help();
 
 }  // namespace quillmark::cli

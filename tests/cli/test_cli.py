@@ -4,7 +4,6 @@ Run as: python3 test_cli.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import os
-import re
 import subprocess
 import tempfile
 import unittest
@@ -296,17 +295,19 @@ class CommandLine(CliCase):
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
 
-    def test_the_usage_names_every_option_of_the_help(self):
-        help_text = run("--help").stdout.decode()
-        options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
-        names = [name for pair in options for name in pair if name]
-        self.assertIn("--allow", names)
-        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
-        for name in names:
-            self.assertIn(name, usage)
-
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)
+
+    def test_the_readme_shows_the_usage_of_the_help(self):
+        readme = (Path(__file__).resolve().parents[2] / "README.md").read_text(encoding="utf-8")
+        section = readme[readme.index("\n## The command-line tool\n"):]
+        block = section[section.index("```text\n") + len("```text\n"):]
+        block = block[:block.index("```\n")]
+        usage = run("--help").stdout.decode().split("\n\n", 1)[0].split("\n")
+        self.assertTrue(usage[0].startswith("Usage: "), usage)
+        for line in usage[1:]:
+            self.assertTrue(line.startswith(" " * len("Usage: ")), usage)
+        self.assertEqual(block, "".join(line[len("Usage: "):] + "\n" for line in usage))
 
 
 if __name__ == "__main__":
