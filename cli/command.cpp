@@ -164,22 +164,43 @@ int document(const Options& options, std::string_view program) {
   return status;
 }
 
+/// Whether PATH names a Markdown file, which is read as a manifest all the
+/// same: most likely the README that --check or --write was meant for.
+bool readme_as_manifest(const Options& options) {
+  const std::string& path = options.path;
+  if (!options.path_given || path.size() < 3) return false;
+  std::string extension = path.substr(path.size() - 3);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::error_code ignored;
+  return extension == ".md" &&
+         !std::filesystem::is_directory(std::filesystem::u8path(path), ignored);
+}
+
+/// The hint for a README given as the manifest, after the run's own output.
+void hint_readme_options(const Options& options) {
+  const std::string file = shell_quote(options.path);
+  write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean `--check " + file +
+                          "` or `--write " + file + "`?\n");
+}
+
 int run_checked(const std::vector<std::string>& arguments, std::string_view program) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) {
-    write_whole(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + usage());
+    write_whole(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + usage(program));
     return kExitUsage;
   }
   const Options& options = *parsed.options;
   switch (options.action) {
     case Options::Action::Help:
-      return write_output(help()) ? kExitSuccess : kExitFailure;
+      return write_output(help(program)) ? kExitSuccess : kExitFailure;
     case Options::Action::Version:
       return write_output("quillmark " QUILLMARK_VERSION "\n") ? kExitSuccess : kExitFailure;
     case Options::Action::Document:
       break;
   }
-  return document(options, program);
+  const int status = document(options, program);
+  if (readme_as_manifest(options)) hint_readme_options(options);
+  return status;
 }
 
 }  // namespace

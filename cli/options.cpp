@@ -358,8 +358,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   return {options, {}};
 }
 
-std::string usage() {
-  const std::string program = "quillmark";
+std::string usage(std::string_view program_name) {
+  const std::string program(program_name);
   std::vector<std::string> words;
   std::string alone;
   for (const Entry& entry : kEntries) {
@@ -385,12 +385,12 @@ std::string usage() {
   return wrapped("Usage: " + program, words) + "       " + program + " " + alone + "\n";
 }
 
-std::string help() {
+std::string help(std::string_view program) {
   std::size_t width = 0;
   for (const Entry& entry : kEntries) width = std::max(width, help_form(entry).size());
   const std::size_t column = 2 + width + 2;
-  return usage() + "\n" + kAbout + "\nArguments:\n" + help_rows(true, column) + "\nOptions:\n" +
-         help_rows(false, column) + "\n" + kExitStatus;
+  return usage(program) + "\n" + kAbout + "\nArguments:\n" + help_rows(true, column) +
+         "\nOptions:\n" + help_rows(false, column) + "\n" + kExitStatus;
 }
 
 }  // namespace quillmark::cli

@@ -78,12 +78,12 @@ TEST(CommandLine, UsageErrors) {
 // Each option's description starts in the column of the others, its further
 // lines too, and no line is wider than a terminal.
 TEST(Help, DescriptionsInOneColumn) {
-  std::istringstream help(cli::help());
+  std::istringstream text(help("quillmark"));
   std::string line;
   std::size_t column = 0;
   int rows = 0;
   bool in_list = false;
-  while (std::getline(help, line)) {
+  while (std::getline(text, line)) {
     EXPECT_LE(line.size(), 80u) << line;
     if (line == "Arguments:" || line == "Options:") {
       in_list = true;

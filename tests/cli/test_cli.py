@@ -310,5 +310,30 @@ class CommandLine(CliCase):
         self.assertEqual(block, "".join(line[len("Usage: "):] + "\n" for line in usage))
 
 
+class MarkdownGivenAsManifest(CliCase):
+    """A Markdown file given as PATH is read as a manifest like any file, with
+    a hint on standard error that --check or --write was likely meant."""
+
+    def test_the_hint_follows_the_run_as_it_is(self):
+        for name, text, quoted in [
+            ("README.md", "# Title\n\nSome text.\n", "README.md"),
+            ("my notes.md", "# Notes\n\n## Features\n\n[dependencies]\n", "'my notes.md'"),
+            ("NOTES.MD", "[features]\n## A feature.\na = []\n", "NOTES.MD"),
+        ]:
+            with self.subTest(name):
+                (self.tmp / name).write_text(text, encoding="utf-8")
+                as_input = run("-", stdin=text.encode())
+                result = run(name, cwd=self.tmp)
+                self.assertEqual(result.stdout, as_input.stdout)
+                self.assertEqual(result.returncode, as_input.returncode)
+                hint = ("help: %s is taken as the manifest; did you mean `--check %s` or `--write %s`?\n"
+                        % (quoted, quoted, quoted))
+                self.assertEqual(result.stderr, as_input.stderr + hint.encode())
+
+    def test_a_crate_folder_named_like_markdown_gets_no_hint(self):
+        folder = self.crate("docs.md", {"Cargo.toml": WORKED_EXAMPLE})
+        self.assert_success(run(str(folder)), WORKED_EXAMPLE_MARKDOWN)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -1,5 +1,6 @@
-"""Tests of what the command's two programs share through the set-up of their
-entries: the CMake-built quillmark and the cargo-built cargo-quillmark.
+"""Tests of the command's two programs as their entries start them: the
+CMake-built quillmark and the cargo-built cargo-quillmark, the latter run
+directly and as cargo runs a subcommand.
 
 Run as: python3 test_entries.py [RUNNER ...] /path/to/quillmark-or-cargo-quillmark
 (see harness.py)
@@ -26,6 +27,37 @@ def big_crate(folder, features):
     (folder / "Cargo.toml").write_text("\n".join(lines) + "\n", encoding="utf-8")
     (folder / "README.md").write_text(
         "<!-- quillmark start -->\n<!-- quillmark end -->\n", encoding="utf-8")
+
+
+def is_cargo_built():
+    return Path(COMMAND[-1]).name.startswith("cargo-quillmark")
+
+
+class ProgramName(unittest.TestCase):
+    """The usage names the program the way the user ran it."""
+
+    def test_usage_and_help(self):
+        if is_cargo_built():
+            # cargo runs `cargo quillmark ARGS` as `cargo-quillmark quillmark ARGS`.
+            cases = [([], "cargo-quillmark"), (["quillmark"], "cargo quillmark")]
+        else:
+            cases = [([], "quillmark")]
+        for first, program in cases:
+            with self.subTest(program):
+                help_text = subprocess.run([*COMMAND, *first, "--help"], capture_output=True,
+                                           stdin=subprocess.DEVNULL, timeout=60)
+                usage = help_text.stdout.decode().split("\n\n", 1)[0] + "\n"
+                lines = usage.splitlines()
+                self.assertTrue(lines[0].startswith("Usage: %s [--feature-label LABEL] " % program),
+                                usage)
+                for line in lines[1:-1]:
+                    self.assertRegex(line, r"^ {%d}\[" % len("Usage: %s " % program))
+                self.assertEqual(lines[-1], "       %s -h | --help | -V | --version" % program)
+                wrong = subprocess.run([*COMMAND, *first, "--frobnicate"], capture_output=True,
+                                       stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(wrong.stderr.decode(),
+                                 "%s: unknown option '--frobnicate'\n%s" % (program, usage))
+                self.assertEqual(wrong.returncode, 2)
 
 
 class ClosedOutput(unittest.TestCase):
