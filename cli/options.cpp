@@ -163,25 +163,36 @@ const Entry* option_named(std::string_view arg) {
   return nullptr;
 }
 
-/// "'a' or 'b'", "'a', 'b' or 'c'": the values of `choices`.
-std::string expected_choices(std::string_view choices) {
-  std::string list;
-  while (true) {
-    const std::size_t bar = choices.find('|');
-    list += "'" + std::string(choices.substr(0, bar)) + "'";
-    if (bar == std::string_view::npos) return list;
+/// The values of `choices`: "markdown|json" holds "markdown" and "json".
+std::vector<std::string_view> split_choices(std::string_view choices) {
+  std::vector<std::string_view> values;
+  for (std::size_t bar; (bar = choices.find('|')) != std::string_view::npos;) {
+    values.push_back(choices.substr(0, bar));
     choices.remove_prefix(bar + 1);
-    list += choices.find('|') == std::string_view::npos ? " or " : ", ";
   }
+  values.push_back(choices);
+  return values;
 }
 
-bool is_choice(std::string_view choices, std::string_view value) {
-  while (true) {
-    const std::size_t bar = choices.find('|');
-    if (choices.substr(0, bar) == value) return true;
-    if (bar == std::string_view::npos) return false;
-    choices.remove_prefix(bar + 1);
+/// "'a', 'b' and 'c'", with `conjunction` ("and", "or") before the last.
+std::string quoted_list(const std::vector<std::string_view>& words, std::string_view conjunction) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " " + std::string(conjunction) + " " : ", ";
+    list += "'" + std::string(words[i]) + "'";
   }
+  return list;
+}
+
+/// Why `value` is not one of the option's choices, or nothing when it is or
+/// the option takes any value: "unknown format 'yaml' (expected 'markdown'
+/// or 'json')".
+std::optional<std::string> not_a_choice(const Entry& option, std::string_view value) {
+  if (option.choices.empty()) return std::nullopt;
+  const std::vector<std::string_view> values = split_choices(option.choices);
+  if (std::find(values.begin(), values.end(), value) != values.end()) return std::nullopt;
+  return "unknown " + std::string(option.name.substr(2)) + " '" + std::string(value) +
+         "' (expected " + quoted_list(values, "or") + ")";
 }
 
 ParsedCommandLine usage_error(std::string what) {
@@ -217,12 +228,9 @@ std::optional<std::string> misplaced(const std::vector<unsigned>& given, std::si
   unsigned count = 0;
   for (std::size_t i = first; i < end; ++i) count += given[i];
   if (count < 2) return std::nullopt;
-  std::string names;
-  for (std::size_t i = first; i < end; ++i) {
-    if (i > first) names += i + 1 == end ? " and " : ", ";
-    names += "'" + std::string(kEntries[i].name) + "'";
-  }
-  return names + " can be given only once, and not together";
+  std::vector<std::string_view> names;
+  for (std::size_t i = first; i < end; ++i) names.push_back(kEntries[i].name);
+  return quoted_list(names, "and") + " can be given only once, and not together";
 }
 
 /// An entry given without the one whose brackets it stands in.
@@ -343,10 +351,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       } else {
         return usage_error("option '" + arg + "' needs a value");
       }
-      if (!entry->choices.empty() && !is_choice(entry->choices, value)) {
-        return usage_error("unknown " + std::string(entry->name.substr(2)) + " '" + value +
-                           "' (expected " + expected_choices(entry->choices) + ")");
-      }
+      if (auto what = not_a_choice(*entry, value)) return usage_error(std::move(*what));
     }
     ++given[index_of(*entry)];
     if (auto what = misplaced(given, index_of(*entry))) return usage_error(std::move(*what));
