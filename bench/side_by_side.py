@@ -5,12 +5,12 @@
 
 BUILD_A and BUILD_B are CMake build folders of the `bench` preset. For every
 file, N rounds (5 by default), each running A and then B: the command
-(BUILD/cli/quillmark) as a fresh process, its wall time from spawn to reap and
-its peak resident set (ru_maxrss from wait4); then process_toml's best warm
+(BUILD/cli/quillmark) as a fresh process under /usr/bin/time, its wall time
+from spawn to reap and its peak resident set; then process_toml's best warm
 call (BUILD/bench/quillmark_engine_loop --calls 5), a diagnosis. A file
-`NAME.label` beside `NAME.toml` holds the feature label to pass. The whole
-run is pinned to CPU (2 by default) when the system allows it; the children
-inherit it. Prints a Markdown table: the medians, the range of each side's
+`NAME.label` beside `NAME.toml` holds the feature label to pass. One untimed
+run of each command comes first. The whole run is pinned to CPU (2 by
+default) when the system allows it; the children inherit it. Prints a Markdown table: the medians, the range of each side's
 runs as a fraction of its median (the run-to-run spread), the largest peak
 resident set, and whether the two commands wrote the same Markdown.
 """
@@ -29,18 +29,22 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from stats import median, spread  # noqa: E402
 
 
-def run_command(argv, output):
+def run_command(argv, output, scratch):
     """Runs argv with standard output to the file `output`; returns the wall
-    time in seconds and the peak resident set in kB."""
+    time in seconds, spawn to reap, and the peak resident set in kB. The peak
+    comes from /usr/bin/time, a small program: Linux counts in a child's peak
+    the resident set of the process that spawned it, which for this script
+    is larger than the command's on the small files."""
+    measure = os.path.join(scratch, "rss")
     with open(output, "wb") as out:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, stdout=out)
-        _, status, usage = os.wait4(child.pid, 0)
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measure] + argv,
+                                stdout=out).returncode
         wall = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit("side_by_side.py: %s exited with %d" % (" ".join(argv), child.returncode))
-    return wall, usage.ru_maxrss
+    if status != 0:
+        sys.exit("side_by_side.py: %s exited with %d" % (" ".join(argv), status))
+    with open(measure, encoding="utf-8") as text:
+        return wall, int(text.read().split()[-1])
 
 
 def best_warm_call(program, label_args, path):
@@ -91,10 +95,15 @@ def main():
             rss = [[], []]
             warm = [[], []]
             outputs = [os.path.join(scratch, "a.md"), os.path.join(scratch, "b.md")]
+            # One untimed run of each first: the file and both programs in
+            # the page cache.
+            for side, (_, build) in enumerate(sides):
+                cli = os.path.join(build, "cli", "quillmark")
+                run_command([cli] + label_args + [path], outputs[side], scratch)
             for _ in range(args.runs):
                 for side, (_, build) in enumerate(sides):
                     cli = os.path.join(build, "cli", "quillmark")
-                    wall, kb = run_command([cli] + label_args + [path], outputs[side])
+                    wall, kb = run_command([cli] + label_args + [path], outputs[side], scratch)
                     walls[side].append(wall)
                     rss[side].append(kb)
                     loop = os.path.join(build, "bench", "quillmark_engine_loop")
