@@ -84,6 +84,7 @@ echo "cargo: $cargo ${cargo_flags[*]}"
 # copy_crate NAME DIR [QUILLMARK-TREE]: bench/crates/NAME into DIR, its
 # quillmark dependency pointed at the tree given (this one by default).
 copy_crate() {
+  mkdir -p "$(dirname "$2")"
   cp -R "bench/crates/$1" "$2"
   sed -i "s|path = \"../../..\"|path = \"${3:-$root}\"|" "$2/Cargo.toml"
 }
