@@ -5,6 +5,16 @@
 
 section() { printf '\n==== %s\n' "$*"; }
 
+# Prints the calling script's header comment, its help.
+print_help() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+
+# Sets cargo to CARGO, else ~/.cargo/bin/cargo, else the cargo on PATH
+# (empty when there is none).
+find_cargo() {
+  cargo="${CARGO:-$HOME/.cargo/bin/cargo}"
+  [ -x "$cargo" ] || cargo="$(command -v cargo || true)"
+}
+
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 
@@ -52,8 +62,8 @@ remove_tree_worktrees() {
   tree_worktrees=()
 }
 
-# The command-line of the benchmark manifests that bench_data writes into
-# $data for the sizes in ${sizes[@]}, in the order of the tables.
+# Lists in ${files[@]} the benchmark manifests that the generator writes
+# into $data for the sizes in ${sizes[@]}, in the order of the tables.
 benchmark_files() {
   files=()
   local mb

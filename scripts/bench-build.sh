@@ -44,7 +44,7 @@ while [ $# -gt 0 ]; do
       ;;
     --compare=*) compare_tree=${1#--compare=} ;;
     -h | --help)
-      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      print_help
       exit 0
       ;;
     *)
@@ -55,8 +55,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-cargo="${CARGO:-$HOME/.cargo/bin/cargo}"
-[ -x "$cargo" ] || cargo="$(command -v cargo || true)"
+find_cargo
 rounds="${BENCH_ROUNDS:-3}"
 [ "$quick" -eq 1 ] && rounds=1
 build_dir="${BENCH_BUILD_DIR:-build/bench}"

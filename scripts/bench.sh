@@ -56,7 +56,7 @@ while [ $# -gt 0 ]; do
     --runtime-only) run_build=0 ;;
     --build-only) run_runtime=0 ;;
     -h | --help)
-      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      print_help
       exit 0
       ;;
     *)
@@ -67,8 +67,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-cargo="${CARGO:-$HOME/.cargo/bin/cargo}"
-[ -x "$cargo" ] || cargo="$(command -v cargo || true)"
+find_cargo
 rustc="$(dirname "$cargo")/rustc"
 [ -x "$rustc" ] || rustc="$(command -v rustc || true)"
 cpu="${BENCH_CPU:-2}"
