@@ -46,7 +46,7 @@ static_assert(static_cast<int>(Token::Spacing::Alone) == QM_SPACING_ALONE &&
               "spacings");
 static_assert(static_cast<int>(Expansion::Kind::Literal) == QM_EXPANSION_LITERAL &&
                   static_cast<int>(Expansion::Kind::ArgumentError) == QM_EXPANSION_ARGUMENT_ERROR &&
-                  static_cast<int>(Expansion::Kind::Source) == QM_EXPANSION_SOURCE &&
+                  static_cast<int>(Expansion::Kind::Error) == QM_EXPANSION_ERROR &&
                   static_cast<int>(Expansion::Kind::Abandoned) == QM_EXPANSION_ABANDONED,
               "expansion kinds");
 

@@ -5,20 +5,30 @@
 
 #include "args.hpp"
 #include "crate_manifest.hpp"
-#include "error.hpp"
 
 namespace quillmark {
 namespace {
+
+/// A failure of the manifest or of its file, reported at the invocation.
+Expansion error(std::string message) {
+  return Expansion{Expansion::Kind::Error, std::move(message), std::nullopt};
+}
+
+/// An expansion abandoned the way Rust's `Result::unwrap` reports an `Err`.
+Expansion unwrap_failed(const std::string& error_debug) {
+  return Expansion{Expansion::Kind::Abandoned,
+                   "called `Result::unwrap()` on an `Err` value: " + error_debug, std::nullopt};
+}
 
 Expansion document_crate(const Args& args, const Environment& environment) {
   const Result<std::string> directory = env_var(environment, "CARGO_MANIFEST_DIR");
   if (!directory) return unwrap_failed(directory.error());
 
-  const Result<CrateManifest> manifest = read_manifest(directory.value());
-  if (!manifest) return error(manifest.error());
+  Result<CrateManifest> manifest = read_manifest(directory.value());
+  if (!manifest) return error(std::move(manifest).error());
 
   Result<std::string> markdown = process_toml(manifest.value().text, args);
-  if (!markdown) return error(markdown.error());
+  if (!markdown) return error(std::move(markdown).error());
 
   return Expansion{Expansion::Kind::Literal, std::move(markdown).value(), std::nullopt};
 }

@@ -134,6 +134,15 @@ fn manifest_failures_are_compile_errors_with_the_message() {
 }
 
 #[test]
+fn a_message_is_text_not_code() {
+    // Quotes, a backslash, non-ASCII text, a line feed and `"}; fn evil() {`
+    // reach the compiler as the one message they belong to.
+    let name = "message-injection";
+    let expected = fs::read_to_string(fixture(name).join("expected.err")).unwrap();
+    assert_eq!(expand_fixture(name, "").error(), expected);
+}
+
+#[test]
 fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
     let unset = expand("manifest-dir-unset", ManifestDir::Unset, "");
     assert_eq!(

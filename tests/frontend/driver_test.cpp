@@ -111,19 +111,15 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
   } cases[] = {
 #ifdef _WIN32
       {"missing manifest", nullptr,
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"The system cannot find the file specified.\" }"})"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })"},
 #else
       {"missing manifest", nullptr,
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"})"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
 #endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"})"},
+       R"(Can't open Cargo.toml: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })"},
       {"generator failure", "[package]\n## x\nname = \"demo\"\n",
-       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"x\""})"},
-      {"message with a line feed and non-ASCII text",
-       "[package]\n## \xE2\x80\x9C"
-       "caf\xC3\xA9\xE2\x80\x9D\n## second\nname = \"demo\"\n",
-       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"\u{201c}caf\u{e9}\u{201d}\n  second\""})"},
+       R"(Comment cannot be associated with a feature: "x")"},
       {"nothing documented", "[package]\nname = \"demo\"\n", nullptr},
   };
   for (const auto& c : cases) {
@@ -134,7 +130,7 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
       EXPECT_EQ(documentation(expansion), "*No documented features in Cargo.toml*");
       continue;
     }
-    ASSERT_EQ(expansion.kind, Expansion::Kind::Source) << c.name;
+    ASSERT_EQ(expansion.kind, Expansion::Kind::Error) << c.name;
     EXPECT_EQ(comparable(expansion.text), comparable(c.error)) << c.name;
     EXPECT_FALSE(expansion.anchor.has_value()) << c.name;
   }
