@@ -4,7 +4,7 @@
  * order, each group followed by its contents, and C++ returns one result.
  * Rust turns that result into tokens without deciding anything: a string
  * literal, `compile_error!{"…"}` at a token of the input or at the invocation,
- * `::core::compile_error!{"…"}` at the invocation, or a panic.
+ * or `::core::compile_error!{"…"}` at the invocation.
  *
  * The input is Rust's: its texts stay valid for the length of the call. The
  * result is C++'s: Rust reads it, then hands it back to
@@ -61,7 +61,6 @@ typedef struct qm_token {
 #define QM_EXPANSION_LITERAL 0        /* text: the value of one string literal */
 #define QM_EXPANSION_ARGUMENT_ERROR 1 /* text: the message of `compile_error!{…}` at `anchor` */
 #define QM_EXPANSION_ERROR 2          /* text: the message of `::core::compile_error!{…}` */
-#define QM_EXPANSION_ABANDONED 3      /* text: the message to panic with */
 
 /* `anchor` when the error points at the invocation (Span::call_site), as
  * every QM_EXPANSION_ERROR does. */

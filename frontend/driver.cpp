@@ -9,20 +9,18 @@
 namespace quillmark {
 namespace {
 
-/// A failure of the manifest or of its file, reported at the invocation.
+/// A failure to find, read or document the manifest, reported at the
+/// invocation.
 Expansion error(std::string message) {
   return Expansion{Expansion::Kind::Error, std::move(message), std::nullopt};
 }
 
-/// An expansion abandoned the way Rust's `Result::unwrap` reports an `Err`.
-Expansion unwrap_failed(const std::string& error_debug) {
-  return Expansion{Expansion::Kind::Abandoned,
-                   "called `Result::unwrap()` on an `Err` value: " + error_debug, std::nullopt};
-}
-
 Expansion document_crate(const Args& args, const Environment& environment) {
   const Result<std::string> directory = env_var(environment, "CARGO_MANIFEST_DIR");
-  if (!directory) return unwrap_failed(directory.error());
+  if (!directory) {
+    return error(directory.error() +
+                 ": cargo sets it to the crate's folder, where quillmark! reads Cargo.toml");
+  }
 
   Result<CrateManifest> manifest = read_manifest(directory.value());
   if (!manifest) return error(std::move(manifest).error());

@@ -12,7 +12,6 @@ struct Expansion {
     Literal,        ///< one string literal whose value is `text`
     ArgumentError,  ///< `compile_error!{"text"}` at the input token `anchor`
     Error,          ///< `::core::compile_error!{"text"}` at the invocation
-    Abandoned,      ///< no tokens: the macro fails with the message `text`
   };
   Kind kind;
   std::string text;

@@ -20,7 +20,6 @@ const SPACING_JOINT: u8 = 1;
 const EXPANSION_LITERAL: u32 = 0;
 const EXPANSION_ARGUMENT_ERROR: u32 = 1;
 const EXPANSION_ERROR: u32 = 2;
-const EXPANSION_ABANDONED: u32 = 3;
 
 const CALL_SITE: usize = usize::MAX;
 
@@ -78,7 +77,6 @@ pub fn expand(input: TokenStream) -> TokenStream {
             let span = if anchor == CALL_SITE { Span::call_site() } else { input.spans[anchor] };
             compile_error(&text, span, kind == EXPANSION_ERROR)
         }
-        EXPANSION_ABANDONED => panic!("{}", text),
         _ => unreachable!("quillmark: unknown expansion kind {}", kind),
     }
 }

@@ -81,25 +81,28 @@ TEST(Quillmark, ReportsMalformedArgumentsBeforeLookingForTheManifest) {
   EXPECT_EQ(input.caret(expansion.anchor), "             ^");
 }
 
-TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
+TEST(Quillmark, SaysWhenTheManifestDirectoryIsUnsetOrNotUnicode) {
   const struct {
     std::optional<std::string> value;
     const char* message;
   } cases[] = {
-      {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
+      {std::nullopt,
+       "CARGO_MANIFEST_DIR is not set: cargo sets it to the crate's folder, where quillmark! "
+       "reads Cargo.toml"},
 #ifdef _WIN32
       // The environment is UTF-16 there, held in WTF-8: an unpaired surrogate.
       {std::string("C:\\crates\\caf\xED\xA0\x80"),
-       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("C:\\crates\\caf\u{d800}"))"},
+       R"(CARGO_MANIFEST_DIR is not valid Unicode ("C:\\crates\\caf\u{d800}"): cargo sets it to the crate's folder, where quillmark! reads Cargo.toml)"},
 #else
       {std::string("/crates/caf\xE9"),
-       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("/crates/caf\xE9"))"},
+       R"(CARGO_MANIFEST_DIR is not valid Unicode ("/crates/caf\xE9"): cargo sets it to the crate's folder, where quillmark! reads Cargo.toml)"},
 #endif
   };
   for (const auto& c : cases) {
     const Expansion expansion = expand("", manifest_dir(c.value));
-    EXPECT_EQ(expansion.kind, Expansion::Kind::Abandoned);
+    EXPECT_EQ(expansion.kind, Expansion::Kind::Error);
     EXPECT_EQ(expansion.text, c.message);
+    EXPECT_FALSE(expansion.anchor.has_value());
   }
 }
 
