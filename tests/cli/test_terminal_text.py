@@ -115,6 +115,9 @@ class TerminalText(unittest.TestCase):
              ["Diff in READ\u240aME.md at line 4:\n"]),
             ("line endings alone", endings, ["--check", readme, manifest], "stdout",
              ["Diff in READ\u240aME.md at line 2: only the line endings differ"]),
+            ("a difference too large to compare line by line",
+             START + "\n" + "x\n" * 5000 + END + "\n", ["--check", readme, manifest], "stderr",
+             ["note: READ\u240aME.md: the difference is too large"]),
             ("the lint's locations", None, ["--lint", manifest], "stderr",
              ["--> Car\u240ago.toml:4:1\n"]),
         ]
