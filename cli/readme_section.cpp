@@ -266,7 +266,7 @@ class DiffWriter {
   /// shows as `\r` where the endings differ.
   void line(char mark, const Line& line, bool visible_endings) {
     buffer_ += mark;
-    buffer_.append(terminal_safe(line.text));
+    append_terminal_safe(buffer_, line.text);
     if (visible_endings && line.ending == Ending::crlf) buffer_.append("\\r");
     put("\n");
   }
