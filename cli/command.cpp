@@ -21,6 +21,7 @@
 #include "section_fault.hpp"
 #include "shell_quote.hpp"
 #include "standard_streams.hpp"
+#include "terminal_text.hpp"
 #include "test_hooks.hpp"
 #include "utf8.hpp"
 
@@ -129,7 +130,7 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
   std::fflush(stdout);
   if (form == DiffForm::one_block) {
-    write_whole(stderr, "note: " + name +
+    write_whole(stderr, "note: " + terminal_safe(name) +
                             ": the difference is too large to compare line by line; it is shown "
                             "as one block, from the first changed line to the last\n");
   }

@@ -9,6 +9,7 @@
 
 #include "io_error.hpp"
 #include "rename_failure.hpp"
+#include "terminal_text.hpp"
 
 #ifdef _WIN32
 #include "manifest_file.hpp"
@@ -315,7 +316,7 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   const std::string name = real.substr(slash + 1);
   const Descriptor directory(open_folder(folder));
   if (directory.fd < 0)
-    return fail("can't open its folder " + folder + ": " + os_error_debug(errno));
+    return fail("can't open its folder " + terminal_safe(folder) + ": " + os_error_debug(errno));
 
   struct stat entry;
   if (::fstatat(directory.fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -334,7 +335,8 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   const auto created_named = [&]() -> Result<void> {
     const int error = create_named(temporary, options);
     if (error != 0) {
-      return fail("can't create a file in its folder " + folder + ": " + os_error_debug(error));
+      return fail("can't create a file in its folder " + terminal_safe(folder) + ": " +
+                  os_error_debug(error));
     }
     return {};
   };
@@ -575,7 +577,7 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) ||
         attempt + 1 == kNameAttempts) {
-      return fail("can't create a file in its folder " + shown_path(folder) + ": " +
+      return fail("can't create a file in its folder " + terminal_safe(shown_path(folder)) + ": " +
                   win32_error(error));
     }
   }

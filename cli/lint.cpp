@@ -6,6 +6,7 @@
 
 #include "code_span.hpp"
 #include "shell_quote.hpp"
+#include "terminal_text.hpp"
 
 namespace quillmark::cli {
 namespace {
@@ -62,18 +63,18 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     const Description description = describe(finding);
     const std::string line = std::to_string(finding.position.line);
     const std::string indent(line.size(), ' ');
-    report.text += "warning: " + description.message + "\n";
-    report.text += indent + "--> " + std::string(manifest_path) + ":" + line + ":" +
+    report.text += "warning: " + terminal_safe(description.message) + "\n";
+    report.text += indent + "--> " + terminal_safe(manifest_path) + ":" + line + ":" +
                    std::to_string(finding.position.column) + "\n";
     report.text += indent + " |\n";
-    report.text += indent + " = help: " + description.help + "\n\n";
+    report.text += indent + " = help: " + terminal_safe(description.help) + "\n\n";
     ++report.warnings;
   }
   for (const std::string& name : allowed) {
     const auto allowance = used.find(name);
     if (allowance->second) continue;
     allowance->second = true;  // warned about once, however often it was given
-    report.text += "warning: " + allow_option(name) + " silences nothing\n\n";
+    report.text += "warning: " + terminal_safe(allow_option(name)) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

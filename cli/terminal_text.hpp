@@ -14,4 +14,7 @@ namespace quillmark::cli {
 /// byte for byte, so text without such characters reads as it is.
 std::string terminal_safe(std::string_view text);
 
+/// Appends `terminal_safe(text)` to `shown`.
+void append_terminal_safe(std::string& shown, std::string_view text);
+
 }  // namespace quillmark::cli
