@@ -15,6 +15,7 @@
 #include "lint.hpp"
 #include "manifest_file.hpp"
 #include "options.hpp"
+#include "quillmark/diagnostic.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
@@ -38,12 +39,40 @@ bool write_output(std::string_view text) {
   return write_whole(stdout, text) != Written::Failed;
 }
 
+/// `text` made safe for a terminal line by line: its line feeds are its own.
+std::string safe_lines(std::string_view text) {
+  std::string safe;
+  for (;;) {
+    const std::size_t feed = text.find('\n');
+    safe += terminal_safe(text.substr(0, feed));
+    if (feed == std::string_view::npos) return safe;
+    safe += '\n';
+    text.remove_prefix(feed + 1);
+  }
+}
+
 /// "error: " and the message, whole (a message may hold a NUL), on standard error.
 int report_failure(std::string_view message) {
   std::string line = "error: ";
-  line.append(message);
+  line.append(safe_lines(message));
   line += '\n';
   write_whole(stderr, line);
+  return kExitFailure;
+}
+
+/// A failure to read or to document the manifest: with JSON, as one document
+/// on standard output; otherwise its message on standard error, then, as
+/// rustc writes them, the places in the manifest at `path` (a text `text`,
+/// or none at hand) and the help. Without a path the message stands alone.
+int report_manifest_failure(const Failure& failure, std::string_view path, std::string_view text,
+                            const Options& options) {
+  if (options.format == Options::Format::Json) {
+    write_output(failure_json(failure));
+    return kExitFailure;
+  }
+  std::string report = "error: " + safe_lines(failure.message) + "\n";
+  if (!path.empty()) report += safe_lines(failure_details(failure, path, text));
+  write_whole(stderr, report);
   return kExitFailure;
 }
 
@@ -62,19 +91,31 @@ Result<Input> read_standard_input() {
   return Input{std::move(text).value(), "<stdin>"};
 }
 
-Result<Input> read_input(const Options& options) {
+/// The manifest the options name. A failure to read it sets `failed_path`
+/// to the path to show for the file (none for standard input).
+Result<Input> read_input(const Options& options, std::string& failed_path) {
   const std::string& path = options.path;
   if (path == "-") return read_standard_input();
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
+    const auto shown = [&](std::string_view name) {
+      return options.path_given ? join_path(path, name) : std::string(name);
+    };
     Result<CrateManifest> manifest = read_manifest(path);
-    if (!manifest) return fail(std::move(manifest).error());
+    if (!manifest) {
+      failed_path = shown("Cargo.toml");
+      return std::move(manifest).failure();
+    }
     const std::string name(manifest.value().file_name);
-    return Input{std::move(manifest).value().text,
-                 options.path_given ? join_path(path, name) : name};
+    return Input{std::move(manifest).value().text, shown(name)};
   }
   Result<std::string> text = read_text_file(path);
-  if (!text) return fail("Can't open " + path + ": " + text.error());
+  if (!text) {
+    Failure failure = std::move(text).failure();
+    failure.message = "Can't open " + path + ": " + failure.message;
+    failed_path = path;
+    return failure;
+  }
   return Input{std::move(text).value(), path};
 }
 
@@ -140,10 +181,14 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
 }
 
 int document(const Options& options, std::string_view program) {
-  const Result<Input> input = read_input(options);
-  if (!input) return report_failure(input.error());
+  std::string failed_path;
+  const Result<Input> input = read_input(options, failed_path);
+  if (!input) return report_manifest_failure(input.failure(), failed_path, {}, options);
   const Result<Documentation> documentation = read_documentation(input.value().text);
-  if (!documentation) return report_failure(documentation.error());
+  if (!documentation) {
+    return report_manifest_failure(documentation.failure(), input.value().shown_path,
+                                   input.value().text, options);
+  }
 
   if (options.format == Options::Format::Json) {
     const Result<std::string> json = documentation_json(documentation.value());

@@ -119,4 +119,20 @@ Result<std::string> documentation_json(const Documentation& documentation) {
   return json;
 }
 
+std::string error_json(const Failure& failure) {
+  std::string json = "{\"message\": " + json_string(failure.message);
+  if (failure.places.empty()) {
+    json += ", \"line\": null, \"column\": null";
+  } else {
+    json += ", \"line\": " + std::to_string(failure.places.front().line);
+    json += ", \"column\": " + std::to_string(failure.places.front().column);
+  }
+  json += ", \"help\": " + (failure.help.empty() ? std::string("null") : json_string(failure.help));
+  return json + "}";
+}
+
+std::string failure_json(const Failure& failure) {
+  return "{\n  \"version\": 1,\n  \"error\": " + error_json(failure) + "\n}\n";
+}
+
 }  // namespace quillmark::cli

@@ -12,6 +12,13 @@ namespace quillmark::cli {
 /// lint's "findings".
 Result<std::string> documentation_json(const Documentation& documentation);
 
+/// A failure as a JSON object: its "message", the "line" and "column" of
+/// its place (null where it has none) and its "help" (null where it has none).
+std::string error_json(const Failure& failure);
+
+/// A failure as one document: `{"version": 1, "error": {…}}`.
+std::string failure_json(const Failure& failure);
+
 /// `text` as a JSON string: quoted, with `"`, `\` and every control
 /// character escaped, and any byte that is not valid UTF-8 as U+FFFD.
 std::string json_string(std::string_view text);

@@ -53,7 +53,15 @@ fn unreadable_manifests_are_compile_errors() {
     for (name, setup) in cases {
         let manifest_dir = setup(&scratch(&format!("unreadable-{}", name)));
         let outcome = expand(name, ManifestDir::Path(&manifest_dir), "");
-        assert_eq!(outcome.error(), rust_read_error(&manifest_dir.join("Cargo.toml")), "{}", name);
+        let manifest = manifest_dir.join("Cargo.toml");
+        assert_eq!(outcome.message(), rust_read_error(&manifest), "{}", name);
+        // The file is named by its path.
+        assert!(
+            outcome.error().contains(&format!("--> {}", manifest.display())),
+            "{}: {}",
+            name,
+            outcome.error()
+        );
     }
 }
 
@@ -70,7 +78,7 @@ fn manifest_without_read_permission() {
         // Running as root: permission bits do not stop reading.
         assert_eq!(outcome.text(), "* **`x`** —  Readable after all\n");
     } else {
-        assert_eq!(outcome.error(), rust_read_error(&manifest));
+        assert_eq!(outcome.message(), rust_read_error(&manifest));
     }
 }
 
@@ -137,7 +145,7 @@ fn odd_but_valid_text_is_documented() {
             Text(text) => assert!(outcome.text() == text, "{}: the expansion differs", name),
             // Newer compilers show a NUL in a message as U+2400.
             Error(message) => {
-                assert_eq!(outcome.error().replace('\u{2400}', "\0"), message, "{}", name)
+                assert_eq!(outcome.message().replace('\u{2400}', "\0"), message, "{}", name)
             }
         }
     }

@@ -63,6 +63,10 @@ class CliCase(unittest.TestCase):
                          comparable(b"error: " + message.encode() + b"\n"))
         self.assertEqual(result.returncode, 1)
 
+    def assert_file_failure(self, result, message, path):
+        """A file that cannot be read: the message, then the file's path."""
+        self.assert_failure(result, message + "\n --> " + path)
+
     def assert_usage_error(self, result, what):
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr, b"quillmark: " + what.encode() + b"\n" + USAGE)
@@ -92,7 +96,8 @@ class Inputs(CliCase):
                 folder = self.crate(name, {"Cargo.toml": WORKED_EXAMPLE})
                 self.assert_success(run(str(folder)), WORKED_EXAMPLE_MARKDOWN)
                 missing = str(folder / "nowhere.toml")
-                self.assert_failure(run(missing), "Can't open " + missing + ": " + NOT_FOUND)
+                self.assert_file_failure(run(missing), "Can't open " + missing + ": " + NOT_FOUND,
+                                         missing)
 
     def test_standard_input_redirected_from_a_file(self):
         # A file tells its size, so it is read into one allocation; what it
@@ -150,28 +155,31 @@ class ManifestChoice(CliCase):
 class FileFailures(CliCase):
     def test_missing_cargo_toml(self):
         folder = self.crate("empty", {})
-        self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + NOT_FOUND)
+        self.assert_file_failure(run(str(folder)), "Can't open Cargo.toml: " + NOT_FOUND,
+                                 str(folder) + SEP + "Cargo.toml")
 
     def test_missing_file(self):
         path = str(self.tmp / "nowhere.toml")
-        self.assert_failure(run(path), "Can't open " + path + ": " + NOT_FOUND)
+        self.assert_file_failure(run(path), "Can't open " + path + ": " + NOT_FOUND, path)
 
     def test_cargo_toml_that_is_a_directory(self):
         folder = self.crate("dir", {})
         (folder / "Cargo.toml").mkdir()
-        self.assert_failure(
+        self.assert_file_failure(
             run(str(folder)),
             "Can't open Cargo.toml: " + os_error((21, "IsADirectory", "Is a directory"),
-                                                 (5, "PermissionDenied", "Access is denied.")))
+                                                 (5, "PermissionDenied", "Access is denied.")),
+            str(folder) + SEP + "Cargo.toml")
 
     @unittest.skipIf(hasattr(os, "geteuid") and os.geteuid() == 0, "root reads any file")
     def test_unreadable_cargo_toml(self):
         folder = self.crate("locked", {"Cargo.toml": self.__class__.__name__})
         (folder / "Cargo.toml").chmod(0)
-        self.assert_failure(
+        self.assert_file_failure(
             run(str(folder)),
             "Can't open Cargo.toml: " + os_error((13, "PermissionDenied", "Permission denied"),
-                                                 (5, "PermissionDenied", "Access is denied.")))
+                                                 (5, "PermissionDenied", "Access is denied.")),
+            str(folder) + SEP + "Cargo.toml")
 
     def test_invalid_utf8(self):
         cases = {
@@ -188,7 +196,8 @@ class FileFailures(CliCase):
             with self.subTest(name):
                 data = b"[features]\n## Doc " + bad + b"\nfoo = []\n"
                 folder = self.crate(name.replace(" ", "-"), {"Cargo.toml": data})
-                self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8)
+                self.assert_file_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8,
+                                         str(folder) + SEP + "Cargo.toml")
                 self.assert_failure(run("-", stdin=data), "Can't read standard input: " + INVALID_UTF8)
 
     def test_largest_valid_sequences_are_accepted(self):
@@ -205,7 +214,7 @@ class FixtureCrates(CliCase):
     Cargo.toml.orig is read only as a folder."""
 
     def expected(self, crate):
-        """The bytes of the crate's expected.md, or None and the message its
+        """The bytes of the crate's expected.md, or None and the failure its
         expected.err holds (less a final line feed)."""
         self.assertTrue((crate / "Cargo.toml").is_file(), "a fixture crate needs a Cargo.toml")
         markdown, message = crate / "expected.md", crate / "expected.err"
@@ -225,19 +234,22 @@ class FixtureCrates(CliCase):
                 inputs.append(("standard input", ("-",), crate / "Cargo.toml"))
             for how, args, stdin in inputs:
                 with self.subTest(crate.name, input=how):
-                    markdown, message = self.expected(crate)
+                    markdown, failure = self.expected(crate)
                     result = run(*args, stdin=stdin.read_bytes() if stdin else b"")
                     if markdown is not None:
                         self.assert_success(result, markdown)
                     else:
-                        self.assert_failure(result, message)
+                        # The manifest as this run names it.
+                        shown = "<stdin>" if stdin else str(crate) + SEP + "Cargo.toml"
+                        self.assert_failure(result, failure.replace(" Cargo.toml:", " %s:" % shown))
 
 
 class Edges(CliCase):
-    def test_a_message_with_a_nul_is_written_whole(self):
+    def test_a_message_with_a_nul_is_shown_whole(self):
         result = run("-", stdin=b"[package]\na\x00b = ]\n")
-        self.assertEqual(result.stderr,
-                         b"error: Parse error while parsing value a\x00b: unbalanced source\n")
+        self.assertEqual(result.stderr.split(b"\n")[0],
+                         "error: Parse error while parsing value a\u2400b: unbalanced source"
+                         .encode())
         self.assertEqual(result.returncode, 1)
 
     @unittest.skipIf(os.environ.get("QUILLMARK_SANITIZED") == "1",
@@ -315,7 +327,9 @@ class MarkdownGivenAsManifest(CliCase):
                 self.assertEqual(result.returncode, as_input.returncode)
                 hint = ("help: %s is taken as the manifest; did you mean `--check %s` or `--write %s`?\n"
                         % (quoted, quoted, quoted))
-                self.assertEqual(result.stderr, as_input.stderr + hint.encode())
+                # Standard input is named `<stdin>` where a failure shows its place.
+                stderr = as_input.stderr.replace(b" <stdin>:", (" %s:" % name).encode())
+                self.assertEqual(result.stderr, stderr + hint.encode())
 
     def test_a_crate_folder_named_like_markdown_gets_no_hint(self):
         folder = self.crate("docs.md", {"Cargo.toml": WORKED_EXAMPLE})
