@@ -71,7 +71,7 @@ int report_manifest_failure(const Failure& failure, std::string_view path, std::
     return kExitFailure;
   }
   std::string report = "error: " + safe_lines(failure.message) + "\n";
-  if (!path.empty()) report += safe_lines(failure_details(failure, path, text));
+  if (!path.empty()) report += safe_lines(failure_details(failure, terminal_safe(path), text));
   write_whole(stderr, report);
   return kExitFailure;
 }
@@ -112,7 +112,7 @@ Result<Input> read_input(const Options& options, std::string& failed_path) {
   Result<std::string> text = read_text_file(path);
   if (!text) {
     Failure failure = std::move(text).failure();
-    failure.message = "Can't open " + path + ": " + failure.message;
+    failure.message = "Can't open " + terminal_safe(path) + ": " + failure.message;
     failed_path = path;
     return failure;
   }
@@ -142,11 +142,12 @@ void write_diff_piece(std::string_view piece) {
 int sync_readme(const Options& options, std::string_view markdown, const ListSource& source,
                 std::string_view program) {
   const std::string& name = options.readme_file;
+  const std::string shown = terminal_safe(name);  // in messages
   Result<FileUpdate> file = FileUpdate::open(name);
-  if (!file) return report_failure("Can't open " + name + ": " + file.error());
+  if (!file) return report_failure("Can't open " + shown + ": " + file.error());
   const std::string& text = file.value().content();
   const Result<Section> found = find_section(text);
-  if (!found) return report_failure(name + ": " + found.error());
+  if (!found) return report_failure(shown + ": " + found.error());
   const Section& section = found.value();
   const std::string content = section_content(markdown, section.crlf);
   const std::string_view old_content =
@@ -155,7 +156,7 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   if (old_content == content) return kExitSuccess;
   if (!reads_back(text, section, content)) {
     const std::optional<ContentFault> fault = first_content_fault(content);
-    return report_failure(name + ": " +
+    return report_failure(shown + ": " +
                           (fault ? section_fault_message(*fault, content, section, source)
                                  : "the feature list would break the section"));
   }
@@ -165,18 +166,18 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
     const Result<void> replaced =
         file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
                              hooks.replace_options());
-    if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());
+    if (!replaced) return report_failure("Can't write " + shown + ": " + replaced.error());
     return kExitSuccess;
   }
   const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
   std::fflush(stdout);
   if (form == DiffForm::one_block) {
-    write_whole(stderr, "note: " + terminal_safe(name) +
+    write_whole(stderr, "note: " + shown +
                             ": the difference is too large to compare line by line; it is shown "
                             "as one block, from the first changed line to the last\n");
   }
-  report_failure(name + ": the feature list is out of date; run " +
-                 code_span(write_command(options, program)));
+  report_failure(shown + ": the feature list is out of date; run " +
+                 code_span(terminal_safe(write_command(options, program))));
   return kExitFailure;
 }
 
@@ -230,7 +231,7 @@ bool readme_as_manifest(const Options& options) {
 
 /// The hint for a README given as the manifest, after the run's own output.
 void hint_readme_options(const Options& options) {
-  const std::string file = shell_quote(options.path);
+  const std::string file = terminal_safe(shell_quote(options.path));
   write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean `--check " + file +
                           "` or `--write " + file + "`?\n");
 }
