@@ -12,7 +12,6 @@
 #include "file_update.hpp"
 #include "json.hpp"
 #include "lint.hpp"
-#include "manifest_file.hpp"
 #include "options.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
@@ -20,6 +19,7 @@
 #include "section_fault.hpp"
 #include "shell_quote.hpp"
 #include "test_hooks.hpp"
+#include "text_file.hpp"
 #include "utf8.hpp"
 
 #ifndef QUILLMARK_VERSION
@@ -80,7 +80,7 @@ struct Input {
 };
 
 Result<Input> read_standard_input() {
-  Result<std::string> text = read_stream(stdin);
+  Result<std::string> text = read_open_file(standard_input());
   if (!text) return fail("Can't read standard input");
   if (!is_valid_utf8(text.value())) {
     return fail("Can't read standard input: " + invalid_utf8_rendering());

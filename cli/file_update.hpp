@@ -3,6 +3,8 @@
 // the old one, so that a crash leaves either the old file or the new one.
 // The file replaced is the file that was read: if the name comes to stand
 // for another file in between, or the file is changed, nothing is written.
+// Each system has its own implementation (file_update_posix.cpp,
+// file_update_windows.cpp) beside what they share (file_update.cpp).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "quillmark/result.hpp"
+#include "text_file.hpp"
 
 namespace quillmark::cli {
 
@@ -76,11 +79,12 @@ class FileUpdate {
   };
 
  private:
-#ifdef _WIN32
-  using Handle = void*;  // a HANDLE
-#else
-  using Handle = int;
-#endif
+  using Handle = FileHandle;
+  /// What handle_ holds once the file is closed, or moved to another
+  /// FileUpdate; and how it is closed.
+  static const Handle kNoHandle;
+  static void close_handle(Handle handle);
+
   FileUpdate(std::string path, Handle handle) : path_(std::move(path)), handle_(handle) {}
 
   std::string path_;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "manifest_file.hpp"
+#include "text_file.hpp"
 #include "quillmark/engine.hpp"
 
 namespace quillmark {

@@ -1,4 +1,4 @@
-#include "manifest_file.hpp"
+#include "text_file.hpp"
 
 #include <gtest/gtest.h>
 
