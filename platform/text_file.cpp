@@ -48,13 +48,6 @@ void make_room(std::string& content, std::uint64_t size) {
 constexpr char kSeparators[] = "/\\";
 constexpr char kSeparator = '\\';
 
-Result<void> check_path(const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
-  }
-  return {};
-}
-
 namespace {
 
 /// Reads into `buffer`: the bytes got, 0 at the end (the writer of a pipe
@@ -118,13 +111,6 @@ Result<std::string> read_file(const std::string& path) {
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
 
-Result<void> check_path(const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
-  }
-  return {};
-}
-
 namespace {
 
 /// Reads into `buffer`: the bytes got, 0 at the end, or -1 with the errno in
@@ -167,6 +153,16 @@ FileHandle standard_input() {
 }
 
 #endif
+
+Result<void> check_path(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return {};
+    // Rust's words for it on each system.
+#ifdef _WIN32
+  return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
+#else
+  return fail(simple_error_debug("InvalidInput", "file name contained an unexpected NUL byte"));
+#endif
+}
 
 Result<std::string> read_open_file(FileHandle file) {
   // The announced size in place, then whatever the file has gained
