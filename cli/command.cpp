@@ -99,8 +99,9 @@ Result<Input> read_input(const Options& options) {
     return Input{std::move(manifest).value().text,
                  options.path_given ? join_path(path, name) : name};
   }
-  Result<std::string> text = read_text_file(path);
-  if (!text) return fail("Can't open " + path + ": " + text.error());
+  // A pipe too, as in `quillmark <(…)`: the user asked for it.
+  Result<std::string> text = read_manifest_file(path, path, Accept::RegularFileOrPipe);
+  if (!text) return fail(std::move(text).error());
   return Input{std::move(text).value(), path};
 }
 

@@ -56,10 +56,6 @@ std::string candidate_name(const ReplaceOptions& options, unsigned long process,
   return temporary_file_name(process, attempt);
 }
 
-std::string not_regular_file(const char* what) {
-  return std::string("it is ") + what + ", not a regular file";
-}
-
 }  // namespace update
 
 FileUpdate::FileUpdate(FileUpdate&& other) noexcept

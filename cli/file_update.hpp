@@ -42,10 +42,10 @@ struct ReplaceOptions {
 class FileUpdate {
  public:
   /// Opens and reads the file at `path`, following a symbolic link to the
-  /// file it names now. Refuses anything but a regular file without
-  /// blocking (a named pipe is never opened). A failure is the rendering of
-  /// the error as Rust's std::io::Error shows it in debug form, or a sentence
-  /// that says what is wrong.
+  /// file it names now. Refuses anything but a regular file without waiting
+  /// and before a byte is read, as open_for_reading does. A failure is the
+  /// rendering of the error as Rust's std::io::Error shows it in debug form,
+  /// or a sentence that says what is wrong.
   static Result<FileUpdate> open(const std::string& path);
 
   FileUpdate(FileUpdate&& other) noexcept;

@@ -25,15 +25,6 @@ namespace quillmark::cli {
 
 namespace {
 
-std::string not_regular_file(mode_t mode) {
-  return update::not_regular_file(S_ISDIR(mode)    ? "a directory"
-                                  : S_ISFIFO(mode) ? "a named pipe"
-                                  : S_ISSOCK(mode) ? "a socket"
-                                  : S_ISCHR(mode)  ? "a character device"
-                                  : S_ISBLK(mode)  ? "a block device"
-                                                   : "a special file");
-}
-
 FileUpdate::Identity identity_of(const struct stat& status) {
   FileUpdate::Identity identity;
   identity.device = static_cast<std::uint64_t>(status.st_dev);
@@ -170,24 +161,13 @@ int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t
 }  // namespace
 
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
-  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
-  // A file that is not a regular one is refused before it is opened (opening
-  // a named pipe waits for a writer; opening a device may act on it), and
-  // again on the descriptor, should the name have changed in between.
-  struct stat named;
-  if (::stat(path.c_str(), &named) != 0) return fail(os_error_debug(errno));
-  if (!S_ISREG(named.st_mode)) return fail(not_regular_file(named.st_mode));
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(os_error_debug(errno));
+  const Result<FileHandle> opened = open_for_reading(path, Accept::RegularFileOrDirectory);
+  if (!opened) return fail(opened.error());
+  const int fd = opened.value();
   FileUpdate file(path, fd);
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0) return fail(os_error_debug(errno));
-  if (!S_ISREG(opened.st_mode)) return fail(not_regular_file(opened.st_mode));
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return fail(os_error_debug(errno));
+  if (S_ISDIR(status.st_mode)) return fail(not_regular_file("a directory"));
 
   Result<std::string> content = read_open_file(fd);
   if (!content) return fail(std::move(content).error());

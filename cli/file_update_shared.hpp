@@ -30,7 +30,4 @@ bool same_state(const FileUpdate::Identity& a, const FileUpdate::Identity& b);
 /// process: the tests' first name, or one drawn afresh.
 std::string candidate_name(const ReplaceOptions& options, unsigned long process, unsigned attempt);
 
-/// "it is WHAT, not a regular file".
-std::string not_regular_file(const char* what);
-
 }  // namespace quillmark::cli::update

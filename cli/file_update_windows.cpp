@@ -149,22 +149,16 @@ bool write_piece(HANDLE file, std::string_view piece) {
 }  // namespace
 
 Result<FileUpdate> FileUpdate::open(const std::string& path) {
-  // Shared, as Rust opens files: another program may go on using the file,
-  // and it may be replaced while open. FILE_FLAG_BACKUP_SEMANTICS opens a
-  // directory too, so that it is refused below as what it is rather than
-  // with ERROR_ACCESS_DENIED.
-  const Result<void*> opened = open_for_reading(path, FILE_FLAG_BACKUP_SEMANTICS);
+  // A directory is opened too, so that it is refused below as what it is
+  // rather than with ERROR_ACCESS_DENIED.
+  const Result<FileHandle> opened = open_for_reading(path, Accept::RegularFileOrDirectory);
   if (!opened) return fail(opened.error());
   const HANDLE handle = opened.value();
   FileUpdate file(path, handle);
-  const DWORD type = GetFileType(handle);
-  if (type == FILE_TYPE_PIPE) return fail(update::not_regular_file("a named pipe"));
-  if (type == FILE_TYPE_CHAR) return fail(update::not_regular_file("a character device"));
-  if (type != FILE_TYPE_DISK) return fail(update::not_regular_file("a special file"));
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return fail(win32_error(GetLastError()));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return fail(update::not_regular_file("a directory"));
+    return fail(not_regular_file("a directory"));
   }
 
   Result<std::string> content = read_open_file(handle);

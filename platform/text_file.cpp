@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,36 +78,34 @@ FileHandle standard_input() {
   return GetStdHandle(STD_INPUT_HANDLE);
 }
 
-Result<void*> open_for_reading(const std::string& path, unsigned long flags) {
+Result<FileHandle> open_for_reading(const std::string& path, Accept accept) {
   if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
   const Result<std::wstring> wide = widen_utf8(path);
   if (!wide) return fail(wide.error());
+  // FILE_FLAG_BACKUP_SEMANTICS opens a directory too; without it, opening
+  // one fails with ERROR_ACCESS_DENIED, as it does for Rust.
+  const DWORD flags = accept == Accept::RegularFileOrDirectory ? FILE_FLAG_BACKUP_SEMANTICS : 0;
   const HANDLE file = CreateFileW(wide.value().c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fail(os_error_debug(static_cast<int>(GetLastError())));
-  return file;
-}
-
-namespace {
-
-/// The whole file at `path`, its bytes as they are (no UTF-8 check).
-Result<std::string> read_file(const std::string& path) {
-  const Result<void*> opened = open_for_reading(path, 0);
-  if (!opened) return fail(opened.error());
-  const HANDLE file = opened.value();
-  Result<std::string> content = read_open_file(file);
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_DISK || (type == FILE_TYPE_PIPE && accept == Accept::RegularFileOrPipe)) {
+    return file;
+  }
   CloseHandle(file);
-  return content;
+  return fail(not_regular_file(type == FILE_TYPE_PIPE   ? "a named pipe"
+                               : type == FILE_TYPE_CHAR ? "a character device"
+                                                        : "a special file"));
 }
 
-}  // namespace
+void close_file(FileHandle file) {
+  CloseHandle(file);
+}
 
 #else
 
-// Unix: open and read set errno, which is what Rust reports. Opening a
-// directory succeeds there and the first read fails with EISDIR, as it does
-// for Rust.
+// Unix: open and read set errno, which is what Rust reports.
 
 constexpr char kSeparators[] = "/";
 constexpr char kSeparator = '/';
@@ -133,20 +132,64 @@ std::uint64_t announced_size(int fd) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-/// The whole file at `path`, its bytes as they are (no UTF-8 check).
-Result<std::string> read_file(const std::string& path) {
-  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(os_error_debug(errno));
-  Result<std::string> content = read_open_file(fd);
-  ::close(fd);
-  return content;
+/// What the file is, for a refusal.
+const char* kind_of(mode_t mode) {
+  return S_ISDIR(mode)    ? "a directory"
+         : S_ISFIFO(mode) ? "a named pipe"
+         : S_ISSOCK(mode) ? "a socket"
+         : S_ISCHR(mode)  ? "a character device"
+         : S_ISBLK(mode)  ? "a block device"
+                          : "a special file";
+}
+
+/// Why a file of this mode is not opened, or read; empty when it may be.
+std::string refusal(mode_t mode, Accept accept) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISFIFO(mode) && accept == Accept::RegularFileOrPipe) return std::string();
+  if (S_ISDIR(mode)) {
+    // Rust opens a directory, and then fails to read it.
+    return accept == Accept::RegularFileOrDirectory ? std::string() : os_error_debug(EISDIR);
+  }
+  return not_regular_file(kind_of(mode));
 }
 
 }  // namespace
+
+Result<FileHandle> open_for_reading(const std::string& path, Accept accept) {
+  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
+  // Opening a named pipe waits for a writer, and opening a device may act on
+  // it: the kind is known before the open, and checked again after it.
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0) return fail(os_error_debug(errno));
+  if (std::string refused = refusal(named.st_mode, accept); !refused.empty()) return fail(refused);
+  // A pipe asked for is opened as Rust opens it, waiting for its writer.
+  const int nonblocking = S_ISFIFO(named.st_mode) ? 0 : O_NONBLOCK;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | nonblocking);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(os_error_debug(errno));
+  struct stat opened;
+  std::string refused;
+  if (::fstat(fd, &opened) != 0) {
+    refused = os_error_debug(errno);
+  } else {
+    refused = refusal(opened.st_mode, accept);
+  }
+  if (!refused.empty()) {
+    ::close(fd);
+    return fail(refused);
+  }
+  // Reads wait for data again: a pipe that took the name's place since the
+  // stat is read as any pipe (for a regular file the flag changes nothing).
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+void close_file(FileHandle file) {
+  ::close(file);
+}
 
 FileHandle standard_input() {
   return STDIN_FILENO;
@@ -155,8 +198,8 @@ FileHandle standard_input() {
 #endif
 
 Result<void> check_path(const std::string& path) {
+  // Rust's words for it on each system.
   if (path.find('\0') == std::string::npos) return {};
-    // Rust's words for it on each system.
 #ifdef _WIN32
   return fail(simple_error_debug("InvalidInput", "strings passed to WinAPI cannot contain NULs"));
 #else
@@ -204,11 +247,27 @@ std::string invalid_utf8_rendering() {
   return simple_error_debug("InvalidData", "stream did not contain valid UTF-8");
 }
 
-Result<std::string> read_text_file(const std::string& path) {
-  Result<std::string> bytes = read_file(path);
-  if (!bytes) return bytes;
+std::string not_regular_file(std::string_view what) {
+  std::string text = "it is ";
+  text += what;
+  text += ", not a regular file";
+  return text;
+}
+
+Result<std::optional<std::string>> read_text_file(const std::string& path, Accept accept,
+                                                  std::uint64_t max_size) {
+  const Result<FileHandle> opened = open_for_reading(path, accept);
+  if (!opened) return fail(opened.error());
+  const FileHandle file = opened.value();
+  if (announced_size(file) > max_size) {
+    close_file(file);
+    return std::optional<std::string>();
+  }
+  Result<std::string> bytes = read_open_file(file);
+  close_file(file);
+  if (!bytes) return fail(std::move(bytes).error());
   if (!is_valid_utf8(bytes.value())) return fail(invalid_utf8_rendering());
-  return bytes;
+  return std::optional<std::string>(std::move(bytes).value());
 }
 
 }  // namespace quillmark

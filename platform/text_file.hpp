@@ -4,6 +4,8 @@
 // input and the README it updates.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +19,42 @@ using FileHandle = void*;  ///< a HANDLE
 using FileHandle = int;  ///< a file descriptor
 #endif
 
-/// Reads the whole file at `path` (UTF-8 on every platform) and checks that it
-/// is valid UTF-8. A failure carries the debug rendering of the error, e.g.
-/// `Os { code: 2, kind: NotFound, message: "No such file or directory" }` or
-/// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
-Result<std::string> read_text_file(const std::string& path);
+/// What a reader opens besides a regular file.
+enum class Accept {
+  RegularFile,
+  /// A pipe too, which is read until its writers are gone: for a file the
+  /// user names, such as the `<(…)` of a shell.
+  RegularFileOrPipe,
+  /// A directory too, for the caller to refuse in its own words.
+  RegularFileOrDirectory,
+};
+
+/// Opens the file at `path` (UTF-8 on every platform) for reading, shared for
+/// reading, writing and deleting as Rust opens files, and returns its handle,
+/// which close_file closes. Nothing is read and nothing waits: a file of
+/// another kind than `accept` names fails with "it is a named pipe, not a
+/// regular file" or the like. On POSIX it fails from `stat`, before it is
+/// opened, and again from `fstat` once open, should the name have come to
+/// stand for another file in between (a named pipe is then opened without
+/// waiting, and closed unread); a named pipe accepted is opened as Rust opens
+/// it, waiting for a writer. On Windows every file is opened, and all but a
+/// disk file (GetFileType) refused. A directory not accepted fails as
+/// reading it fails for Rust. Other failures carry the debug rendering of the
+/// error, e.g. `Os { code: 2, kind: NotFound, message: "No such file or
+/// directory" }`.
+Result<FileHandle> open_for_reading(const std::string& path, Accept accept);
+
+void close_file(FileHandle file);
+
+/// Reads the whole file at `path`, opened as open_for_reading opens it, and
+/// checks that it is valid UTF-8, e.g. `Error { kind: InvalidData, message:
+/// "stream did not contain valid UTF-8" }` when it is not. A file whose size
+/// is more than `max_size` is not read: the result holds no text.
+Result<std::optional<std::string>> read_text_file(const std::string& path, Accept accept,
+                                                  std::uint64_t max_size);
+
+/// "it is WHAT, not a regular file": a file refused for its kind.
+std::string not_regular_file(std::string_view what);
 
 /// The rendering of a read whose bytes are not valid UTF-8:
 /// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
@@ -39,13 +72,6 @@ Result<std::string> read_open_file(FileHandle file);
 
 /// The process's standard input, to be read with read_open_file.
 FileHandle standard_input();
-
-#ifdef _WIN32
-/// Opens the file at `path` (UTF-8) for reading, shared for reading, writing
-/// and deleting as Rust opens files, with the further `flags` of CreateFileW;
-/// returns its HANDLE. A failure is the rendering of the error, as for files.
-Result<void*> open_for_reading(const std::string& path, unsigned long flags);
-#endif
 
 /// `directory` joined with a file name as Rust's Path::join does it.
 std::string join_path(const std::string& directory, std::string_view name);
