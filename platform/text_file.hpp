@@ -31,9 +31,9 @@ enum class Accept {
 
 /// Opens the file at `path` (UTF-8 on every platform) for reading, shared for
 /// reading, writing and deleting as Rust opens files, and returns its handle,
-/// which close_file closes. Nothing is read and nothing waits: a file of
-/// another kind than `accept` names fails with "it is a named pipe, not a
-/// regular file" or the like. On POSIX it fails from `stat`, before it is
+/// which close_file closes. Nothing is read, and only a named pipe asked for
+/// may wait: a file of another kind than `accept` names fails with "it is a
+/// named pipe, not a regular file" or the like. On POSIX it fails from `stat`, before it is
 /// opened, and again from `fstat` once open, should the name have come to
 /// stand for another file in between (a named pipe is then opened without
 /// waiting, and closed unread); a named pipe accepted is opened as Rust opens
