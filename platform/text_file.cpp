@@ -24,15 +24,8 @@ namespace quillmark {
 
 namespace {
 
-/// The size of a read once the file's announced size is filled, or when it
-/// announces none.
+/// The size of a read.
 constexpr std::size_t kChunk = 16384;
-
-/// Makes `content` as long as the file announces (`size`, 0 for none), for
-/// the reads to fill in place.
-void make_room(std::string& content, std::uint64_t size) {
-  if (size > 0 && size < content.max_size()) content.resize(static_cast<std::size_t>(size));
-}
 
 }  // namespace
 
@@ -208,23 +201,20 @@ Result<void> check_path(const std::string& path) {
 }
 
 Result<std::string> read_open_file(FileHandle file) {
-  // The announced size in place, then whatever the file has gained
-  // meanwhile, or all of it when it announces none, a chunk at a time.
+  // One allocation of the announced size, if any; the reads go through a
+  // buffer that stays in the cache (the kernel's copy straight into fresh
+  // memory took a fifth longer on a 200 MB manifest than this one more copy).
   std::string content;
-  make_room(content, announced_size(file));
-  std::size_t got = 0;
+  const std::uint64_t announced = announced_size(file);
+  if (announced < content.max_size()) content.reserve(static_cast<std::size_t>(announced));
   char buffer[kChunk];
   int error = 0;
   for (;;) {
-    const bool in_place = got < content.size();
-    const long long read = in_place ? read_some(file, &content[got], content.size() - got, error)
-                                    : read_some(file, buffer, sizeof buffer, error);
+    const long long read = read_some(file, buffer, sizeof buffer, error);
     if (read < 0) return fail(os_error_debug(error));
     if (read == 0) break;
-    if (!in_place) content.append(buffer, static_cast<std::size_t>(read));
-    got += static_cast<std::size_t>(read);
+    content.append(buffer, static_cast<std::size_t>(read));
   }
-  content.resize(got);
   return content;
 }
 
