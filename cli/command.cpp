@@ -13,7 +13,6 @@
 #include "file_update.hpp"
 #include "json.hpp"
 #include "lint.hpp"
-#include "manifest_file.hpp"
 #include "options.hpp"
 #include "quillmark/diagnostic.hpp"
 #include "quillmark/documentation.hpp"
@@ -24,6 +23,7 @@
 #include "standard_streams.hpp"
 #include "terminal_text.hpp"
 #include "test_hooks.hpp"
+#include "text_file.hpp"
 #include "utf8.hpp"
 
 #ifndef QUILLMARK_VERSION
@@ -83,7 +83,7 @@ struct Input {
 };
 
 Result<Input> read_standard_input() {
-  Result<std::string> text = read_stream(stdin);
+  Result<std::string> text = read_open_file(standard_input());
   if (!text) return fail("Can't read standard input");
   if (!is_valid_utf8(text.value())) {
     return fail("Can't read standard input: " + invalid_utf8_rendering());
@@ -109,12 +109,12 @@ Result<Input> read_input(const Options& options, std::string& failed_path) {
     const std::string name(manifest.value().file_name);
     return Input{std::move(manifest).value().text, shown(name)};
   }
-  Result<std::string> text = read_text_file(path);
+  // A pipe too, as in `quillmark <(…)`: the user asked for it.
+  Result<std::string> text =
+      read_manifest_file(path, terminal_safe(path), Accept::RegularFileOrPipe);
   if (!text) {
-    Failure failure = std::move(text).failure();
-    failure.message = "Can't open " + terminal_safe(path) + ": " + failure.message;
     failed_path = path;
-    return failure;
+    return std::move(text).failure();
   }
   return Input{std::move(text).value(), path};
 }

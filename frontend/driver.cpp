@@ -5,7 +5,7 @@
 
 #include "args.hpp"
 #include "crate_manifest.hpp"
-#include "manifest_file.hpp"
+#include "text_file.hpp"
 #include "quillmark/diagnostic.hpp"
 #include "shown_path.hpp"
 

@@ -82,6 +82,45 @@ fn manifest_without_read_permission() {
     }
 }
 
+/// A manifest that is no regular file is refused, and a Cargo.toml.orig that
+/// is none is ignored, without rustc waiting on it: each named pipe here has
+/// no writer, so opening or reading it would wait for ever (the support
+/// module's timeout ends the run), and reading /dev/zero would fill memory.
+#[cfg(unix)]
+#[test]
+fn manifests_that_are_no_regular_files() {
+    use std::os::unix::fs::symlink;
+    type Make = fn(&Path);
+    let pipe: Make = |path| {
+        let status = std::process::Command::new("mkfifo").arg(path).status().unwrap();
+        assert!(status.success(), "mkfifo {}", path.display());
+    };
+    let zero: Make = |path| symlink("/dev/zero", path).unwrap();
+    use Expected::{Error, Text};
+    let undocumented = "[features]\nfoo = []\n";
+    let from_cargo_toml = || Text("*No documented features in Cargo.toml*".to_string());
+    let cases: Vec<(&str, &str, Make, Expected)> = vec![
+        ("pipe", "Cargo.toml", pipe, Error("it is a named pipe, not a regular file")),
+        ("zero", "Cargo.toml", zero, Error("it is a character device, not a regular file")),
+        ("orig-pipe", "Cargo.toml.orig", pipe, from_cargo_toml()),
+        ("orig-zero", "Cargo.toml.orig", zero, from_cargo_toml()),
+    ];
+    for (name, file, make, expected) in cases {
+        let dir = scratch(&format!("not-regular-{}", name));
+        if file == "Cargo.toml.orig" {
+            fs::write(dir.join("Cargo.toml"), undocumented).unwrap();
+        }
+        make(&dir.join(file));
+        let outcome = expand(name, ManifestDir::Path(&dir), "");
+        match expected {
+            Text(text) => assert_eq!(outcome.text(), text, "{}", name),
+            Error(why) => {
+                assert_eq!(outcome.message(), format!("Can't open Cargo.toml: {}", why), "{}", name)
+            }
+        }
+    }
+}
+
 enum Expected {
     Text(String),
     Error(&'static str),

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import COMMAND, SEP, UNDER_WINE, comparable, os_error
+from harness import COMMAND, SEP, UNDER_WINE, WINDOWS, comparable, os_error
 
 
 # The fixture crates, each with the output it gives beside it (see the README there).
@@ -33,6 +33,14 @@ def run(*args, stdin=b"", cwd=None):
     return subprocess.run(
         [*COMMAND, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60
     )
+
+
+def low_memory_limit():
+    """Run in the child: 512 MiB of address space at the most."""
+    import resource
+
+    limit = 512 * 1024 * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
 
 class CliCase(unittest.TestCase):
@@ -152,6 +160,67 @@ class ManifestChoice(CliCase):
                 self.assert_success(run(str(folder)), b"*No documented features in Cargo.toml*")
 
 
+@unittest.skipIf(WINDOWS, "named pipes and devices are POSIX files")
+class FileKinds(CliCase):
+    """A manifest in a folder is read only when it is a regular file; a path
+    named on the command line may be a pipe too. Nothing here may wait: each
+    named pipe has no writer, and opening or reading it would wait for one."""
+
+    UNDOCUMENTED = ManifestChoice.UNDOCUMENTED
+
+    @staticmethod
+    def fifo(path):
+        os.mkfifo(path)
+
+    @staticmethod
+    def zero(path):
+        path.symlink_to("/dev/zero")
+
+    def test_a_folders_manifest_that_is_no_regular_file(self):
+        for name, make, kind in [("pipe", self.fifo, "a named pipe"),
+                                 ("zero", self.zero, "a character device")]:
+            with self.subTest(name):
+                folder = self.crate(name, {})
+                make(folder / "Cargo.toml")
+                self.assert_file_failure(run(str(folder)),
+                                         "Can't open Cargo.toml: it is %s, not a regular file" % kind,
+                                         str(folder) + SEP + "Cargo.toml")
+
+    def test_an_orig_that_is_no_regular_file_is_ignored(self):
+        for name, make in [("pipe", self.fifo), ("zero", self.zero)]:
+            with self.subTest(name):
+                folder = self.crate(name, {"Cargo.toml": self.UNDOCUMENTED})
+                make(folder / "Cargo.toml.orig")
+                self.assert_success(run(str(folder)), b"*No documented features in Cargo.toml*")
+
+    def test_a_pipe_named_as_the_path_is_read(self):
+        manifest = "[features]\n## Through a pipe\nfoo = []\n".encode()
+        markdown = "* **`foo`** \u2014  Through a pipe\n".encode()
+        # As a shell's <(…) hands it over: /dev/fd/N, an anonymous pipe.
+        read_end, write_end = os.pipe()
+        with os.fdopen(write_end, "wb") as writer:
+            writer.write(manifest)
+        with os.fdopen(read_end, "rb"):
+            result = subprocess.run([*COMMAND, "/dev/fd/%d" % read_end], capture_output=True,
+                                    pass_fds=(read_end,), timeout=60)
+        self.assert_success(result, markdown)
+        # A named pipe, whose writer comes after the command opens it.
+        path = self.tmp / "pipe.toml"
+        os.mkfifo(path)
+        process = subprocess.Popen([*COMMAND, str(path)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        with open(path, "wb") as writer:
+            writer.write(manifest)
+        stdout, stderr = process.communicate(timeout=60)
+        self.assert_success(subprocess.CompletedProcess([], process.returncode, stdout, stderr),
+                            markdown)
+
+    def test_a_device_named_as_the_path_is_refused(self):
+        self.assert_file_failure(run("/dev/zero"),
+                                 "Can't open /dev/zero: it is a character device, not a regular file",
+                                 "/dev/zero")
+
+
 class FileFailures(CliCase):
     def test_missing_cargo_toml(self):
         folder = self.crate("empty", {})
@@ -257,21 +326,32 @@ class Edges(CliCase):
     @unittest.skipIf(os.name != "posix", "needs /dev/zero and resource limits")
     @unittest.skipIf(UNDER_WINE, "a low memory limit kills Wine itself")
     def test_running_out_of_memory_is_an_error_not_an_abort(self):
-        import resource
-
-        crate = self.tmp / "endless"
-        crate.mkdir()
-        (crate / "Cargo.toml").symlink_to("/dev/zero")
-        limit = 512 * 1024 * 1024
-
-        def low_limit():
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-
-        result = subprocess.run([*COMMAND, str(crate)], capture_output=True, timeout=120,
-                                preexec_fn=low_limit)
+        # Standard input is read whatever it is: here an endless device.
+        with open("/dev/zero", "rb") as endless:
+            result = subprocess.run([*COMMAND, "-"], stdin=endless, capture_output=True,
+                                    timeout=120, preexec_fn=low_memory_limit)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertTrue(result.stderr.startswith(b"error: "), result.stderr)
         self.assertEqual(result.stdout, b"")
+
+    def test_a_manifest_too_large_is_refused_unread(self):
+        # Sparse: 4 GiB that takes no room on the disk, and would take 4 GiB of
+        # memory to read.
+        crate = self.tmp / "huge"
+        crate.mkdir()
+        with open(crate / "Cargo.toml", "wb") as manifest:
+            manifest.truncate(4 * 1024 ** 3)
+        # A low memory limit shows it unread (where it spares Wine and the
+        # sanitizers' shadow memory).
+        limit = None
+        if not WINDOWS and os.environ.get("QUILLMARK_SANITIZED") != "1":
+            limit = low_memory_limit
+        for path in (crate, crate / "Cargo.toml"):
+            with self.subTest(path=path.name):
+                result = subprocess.run([*COMMAND, str(path)], capture_output=True, timeout=60,
+                                        preexec_fn=limit)
+                self.assert_file_failure(result, "Manifest too large: it must be smaller than 4 GiB",
+                                         str(crate) + SEP + "Cargo.toml")
 
 class CommandLine(CliCase):
     def test_usage_errors(self):

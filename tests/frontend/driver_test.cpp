@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "manifest_file.hpp"
+#include "text_file.hpp"
 #include "os_error_text.hpp"
 #include "read_file.hpp"
 #include "temp_dir.hpp"
