@@ -83,10 +83,13 @@ struct Input {
 };
 
 Result<Input> read_standard_input() {
-  Result<std::string> text = read_open_file(standard_input());
-  if (!text) return fail("Can't read standard input");
-  if (!is_valid_utf8(text.value())) {
-    return fail("Can't read standard input: " + invalid_utf8_rendering());
+  Result<std::string> bytes = read_open_file(standard_input());
+  if (!bytes) return fail("Can't read standard input");
+  Result<std::string> text = utf8_text(std::move(bytes).value());
+  if (!text) {
+    Failure failure = std::move(text).failure();
+    failure.message = "Can't read standard input: " + failure.message;
+    return failure;
   }
   return Input{std::move(text).value(), "<stdin>"};
 }
@@ -95,7 +98,11 @@ Result<Input> read_standard_input() {
 /// to the path to show for the file (none for standard input).
 Result<Input> read_input(const Options& options, std::string& failed_path) {
   const std::string& path = options.path;
-  if (path == "-") return read_standard_input();
+  if (path == "-") {
+    Result<Input> input = read_standard_input();
+    if (!input && !input.failure().places.empty()) failed_path = "<stdin>";
+    return input;
+  }
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
     const auto shown = [&](std::string_view name) {

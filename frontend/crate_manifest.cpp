@@ -14,7 +14,11 @@ namespace quillmark {
 Result<std::string> read_manifest_file(const std::string& path, std::string_view shown,
                                        Accept accept) {
   Result<std::optional<std::string>> text = read_text_file(path, accept, kMaxManifestSize);
-  if (!text) return fail("Can't open " + std::string(shown) + ": " + text.error());
+  if (!text) {
+    Failure failure = std::move(text).failure();
+    failure.message = "Can't open " + std::string(shown) + ": " + failure.message;
+    return failure;
+  }
   if (!text.value()) return fail(kManifestTooLarge);
   return std::move(*text.value());
 }
@@ -22,7 +26,7 @@ Result<std::string> read_manifest_file(const std::string& path, std::string_view
 Result<CrateManifest> read_manifest(const std::string& directory) {
   Result<std::string> manifest =
       read_manifest_file(join_path(directory, "Cargo.toml"), "Cargo.toml", Accept::RegularFile);
-  if (!manifest) return fail(std::move(manifest).error());
+  if (!manifest) return std::move(manifest).failure();
   if (has_doc_comments(manifest.value())) {
     return CrateManifest{std::move(manifest).value(), "Cargo.toml"};
   }

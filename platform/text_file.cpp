@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "io_error.hpp"
+#include "quillmark/text_place.hpp"
 #include "utf8.hpp"
 
 #ifdef _WIN32
@@ -237,6 +238,16 @@ std::string invalid_utf8_rendering() {
   return simple_error_debug("InvalidData", "stream did not contain valid UTF-8");
 }
 
+Result<std::string> utf8_text(std::string bytes) {
+  const std::size_t bad = first_invalid_utf8(bytes);
+  if (bad == std::string_view::npos) return bytes;
+  // Columns are counted after a byte order mark, as an editor counts them.
+  const std::size_t mark = std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  return Failure{invalid_utf8_rendering(),
+                 {place_at(std::string_view(bytes).substr(mark), bad - mark)},
+                 "the file must be UTF-8, as cargo reads it; save it in that encoding"};
+}
+
 std::string not_regular_file(std::string_view what) {
   std::string text = "it is ";
   text += what;
@@ -256,8 +267,9 @@ Result<std::optional<std::string>> read_text_file(const std::string& path, Accep
   Result<std::string> bytes = read_open_file(file);
   close_file(file);
   if (!bytes) return fail(std::move(bytes).error());
-  if (!is_valid_utf8(bytes.value())) return fail(invalid_utf8_rendering());
-  return std::optional<std::string>(std::move(bytes).value());
+  Result<std::string> text = utf8_text(std::move(bytes).value());
+  if (!text) return std::move(text).failure();
+  return std::optional<std::string>(std::move(text).value());
 }
 
 }  // namespace quillmark

@@ -60,6 +60,11 @@ std::string not_regular_file(std::string_view what);
 /// `Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }`.
 std::string invalid_utf8_rendering();
 
+/// `bytes` as text: the bytes themselves when they are valid UTF-8, or else
+/// the failure, with invalid_utf8_rendering() for its message and the place
+/// of the first byte that is not.
+Result<std::string> utf8_text(std::string bytes);
+
 /// Fails, as Rust does before it asks the system, when `path` holds a NUL
 /// byte, which no system call can be given.
 Result<void> check_path(const std::string& path);

@@ -55,9 +55,19 @@ fn unreadable_manifests_are_compile_errors() {
         let outcome = expand(name, ManifestDir::Path(&manifest_dir), "");
         let manifest = manifest_dir.join("Cargo.toml");
         assert_eq!(outcome.message(), rust_read_error(&manifest), "{}", name);
-        // The file is named by its path.
+        // The file is named by its path, with the place of the first byte
+        // that is not UTF-8.
+        let place = match name {
+            "invalid-utf8" => ":2:7",
+            "truncated-utf8" => ":2:4",
+            _ => "",
+        };
         assert!(
-            outcome.error().contains(&format!("--> {}", manifest.display())),
+            format!("{}\n", outcome.error()).contains(&format!(
+                "--> {}{}\n",
+                manifest.display(),
+                place
+            )),
             "{}: {}",
             name,
             outcome.error()

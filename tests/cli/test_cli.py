@@ -221,6 +221,9 @@ class FileKinds(CliCase):
                                  "/dev/zero")
 
 
+UTF8_HELP = "the file must be UTF-8, as cargo reads it; save it in that encoding"
+
+
 class FileFailures(CliCase):
     def test_missing_cargo_toml(self):
         folder = self.crate("empty", {})
@@ -265,9 +268,13 @@ class FileFailures(CliCase):
             with self.subTest(name):
                 data = b"[features]\n## Doc " + bad + b"\nfoo = []\n"
                 folder = self.crate(name.replace(" ", "-"), {"Cargo.toml": data})
+                # The place of the first bad byte: line 2, after "## Doc ".
+                place = ":2:8\n  = help: " + UTF8_HELP
                 self.assert_file_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8,
-                                         str(folder) + SEP + "Cargo.toml")
-                self.assert_failure(run("-", stdin=data), "Can't read standard input: " + INVALID_UTF8)
+                                         str(folder) + SEP + "Cargo.toml" + place)
+                self.assert_file_failure(run("-", stdin=data),
+                                         "Can't read standard input: " + INVALID_UTF8,
+                                         "<stdin>" + place)
 
     def test_largest_valid_sequences_are_accepted(self):
         text = "[features]\n## \u007f \u07ff \uffff \U0010ffff\nfoo = []\n"

@@ -426,11 +426,12 @@ class Json(Workflow):
         self.assertEqual(document["items"][0]["description"], "tab\there \x01 \"q\" \\ \u2028 end")
         # A failure is one document on standard output too, with its place
         # and help; null where it has none.
-        for stdin, line, column, help in [
-            (b"[features]\n  ## doc\n", 2, 3, True),
-            (b"\xff", None, None, False),
+        for args, stdin, line, column, help in [
+            (["-"], b"[features]\n  ## doc\n", 2, 3, True),
+            (["-"], b"[package]\n\xff", 2, 1, True),
+            (["nowhere.toml"], b"", None, None, False),
         ]:
-            failed = run("--format", "json", "-", stdin=stdin)
+            failed = run("--format", "json", *args, stdin=stdin, cwd=self.crate)
             self.assertEqual((failed.returncode, failed.stderr), (1, b""))
             document = json.loads(failed.stdout)
             self.assertEqual(list(document), ["version", "error"])
@@ -439,8 +440,7 @@ class Json(Workflow):
             self.assertEqual(list(error), ["message", "line", "column", "help"])
             self.assertEqual((error["line"], error["column"]), (line, column))
             self.assertEqual(error["help"] is not None, help)
-        self.assertEqual(error["message"], "Can't read standard input: Error { kind: InvalidData, "
-                                           "message: \"stream did not contain valid UTF-8\" }")
+        self.assertTrue(error["message"].startswith("Can't open nowhere.toml: Os { code: 2, "))
 
 
 class UsageErrors(Workflow):

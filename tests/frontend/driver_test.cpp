@@ -125,7 +125,7 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
 #endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
        R"(Can't open Cargo.toml: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })",
-       ""},
+       ":1:7\n  = help: the file must be UTF-8, as cargo reads it; save it in that encoding"},
       {"engine failure", "[package]\n## x\nname = \"demo\"\n",
        R"(Comment cannot be associated with a feature: "x")",
        ":3:1\n  |\n3 | name = \"demo\"\n  | ^\n  |\n  = help: `name` is neither a feature nor a "
