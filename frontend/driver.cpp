@@ -5,9 +5,9 @@
 
 #include "args.hpp"
 #include "crate_manifest.hpp"
-#include "text_file.hpp"
 #include "quillmark/diagnostic.hpp"
 #include "shown_path.hpp"
+#include "text_file.hpp"
 
 namespace quillmark {
 namespace {

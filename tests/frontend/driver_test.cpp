@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "text_file.hpp"
 #include "os_error_text.hpp"
 #include "read_file.hpp"
 #include "temp_dir.hpp"
 #include "testing/lexer.hpp"
+#include "text_file.hpp"
 
 namespace quillmark {
 namespace {
