@@ -357,8 +357,11 @@ class Edges(CliCase):
             with self.subTest(path=path.name):
                 result = subprocess.run([*COMMAND, str(path)], capture_output=True, timeout=60,
                                         preexec_fn=limit)
+                # A folder's manifest is named as the command joins it; a file
+                # as it was given.
+                shown = str(crate) + SEP + "Cargo.toml" if path == crate else str(path)
                 self.assert_file_failure(result, "Manifest too large: it must be smaller than 4 GiB",
-                                         str(crate) + SEP + "Cargo.toml")
+                                         shown)
 
 class CommandLine(CliCase):
     def test_usage_errors(self):
