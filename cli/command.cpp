@@ -14,6 +14,7 @@
 #include "lint.hpp"
 #include "manifest_file.hpp"
 #include "options.hpp"
+#include "package_work.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
@@ -73,22 +74,16 @@ int report_failure(std::string_view message) {
   return kExitFailure;
 }
 
-/// The manifest text, and the path to show for it in locations.
-struct Input {
-  std::string text;
-  std::string shown_path;
-};
-
-Result<Input> read_standard_input() {
+Result<ManifestInput> read_standard_input() {
   Result<std::string> text = read_stream(stdin);
   if (!text) return fail("Can't read standard input");
   if (!is_valid_utf8(text.value())) {
     return fail("Can't read standard input: " + invalid_utf8_rendering());
   }
-  return Input{std::move(text).value(), "<stdin>"};
+  return ManifestInput{std::move(text).value(), "<stdin>"};
 }
 
-Result<Input> read_input(const Options& options) {
+Result<ManifestInput> read_input(const Options& options) {
   const std::string& path = options.path;
   if (path == "-") return read_standard_input();
   std::error_code ignored;
@@ -96,12 +91,12 @@ Result<Input> read_input(const Options& options) {
     Result<CrateManifest> manifest = read_manifest(path);
     if (!manifest) return fail(std::move(manifest).error());
     const std::string name(manifest.value().file_name);
-    return Input{std::move(manifest).value().text,
-                 options.path_given ? join_path(path, name) : name};
+    return ManifestInput{std::move(manifest).value().text,
+                         options.path_given ? join_path(path, name) : name};
   }
   Result<std::string> text = read_text_file(path);
   if (!text) return fail("Can't open " + path + ": " + text.error());
-  return Input{std::move(text).value(), path};
+  return ManifestInput{std::move(text).value(), path};
 }
 
 /// The command that brings FILE up to date, with the options that chose the
@@ -118,78 +113,35 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
-/// Writes a piece of the difference to standard output.
-void write_diff_piece(std::string_view piece) {
-  std::fwrite(piece.data(), 1, piece.size(), stdout);
-}
-
-/// --write and --check: the README's section against the Markdown.
-int sync_readme(const Options& options, std::string_view markdown, const ListSource& source,
-                std::string_view program) {
-  const std::string& name = options.readme_file;
-  Result<FileUpdate> file = FileUpdate::open(name);
-  if (!file) return report_failure("Can't open " + name + ": " + file.error());
-  const std::string& text = file.value().content();
-  const Result<Section> found = find_section(text);
-  if (!found) return report_failure(name + ": " + found.error());
-  const Section& section = found.value();
-  const std::string content = section_content(markdown, section.crlf);
-  const std::string_view old_content =
-      std::string_view(text).substr(section.begin, section.end - section.begin);
-  // A section already up to date reads back as it is.
-  if (old_content == content) return kExitSuccess;
-  if (!reads_back(text, section, content)) {
-    const std::optional<ContentFault> fault = first_content_fault(content);
-    return report_failure(name + ": " +
-                          (fault ? section_fault_message(*fault, content, section, source)
-                                 : "the feature list would break the section"));
-  }
-  if (options.readme == Options::Readme::Write) {
-    const std::string_view whole = text;
-    const TestHooks hooks;
-    const Result<void> replaced =
-        file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
-                             hooks.replace_options());
-    if (!replaced) return report_failure("Can't write " + name + ": " + replaced.error());
-    return kExitSuccess;
-  }
-  write_section_diff(name, section, old_content, content, write_diff_piece);
-  std::fflush(stdout);
-  report_failure(name + ": the feature list is out of date; run `" +
-                 write_command(options, program) + "`");
-  return kExitFailure;
-}
-
 int document(const Options& options, std::string_view program) {
-  const Result<Input> input = read_input(options);
-  if (!input) return report_failure(input.error());
-  const Result<Documentation> documentation = read_documentation(input.value().text);
-  if (!documentation) return report_failure(documentation.error());
-
+  PackageFiles files;
+  if (options.readme != Options::Readme::None) {
+    files.readme = options.readme_file;
+    files.shown_readme = options.readme_file;
+  }
+  const PackageTask task{options, false, write_command(options, program)};
+  std::vector<bool> allow_used;
+  const PackageReport report = work_on_package(
+      task, files, [&] { return read_input(options); }, allow_used);
+  if (!report.manifest_read) return report_failure(report.failure->message);
+  int status = kExitSuccess;
   if (options.format == Options::Format::Json) {
-    const Result<std::string> json = documentation_json(documentation.value());
-    if (!json) return report_failure(json.error());
-    if (!write_all(stdout, json.value())) {
+    if (report.failure) return report_failure(report.failure->message);
+    if (!write_all(stdout, "{\n" + report.json + "}\n")) {
       return report_failure("Can't write to standard output");
     }
     return kExitSuccess;
   }
-  const std::string markdown = render_markdown(
-      documentation.value(), options.feature_label ? *options.feature_label : kDefaultFeatureLabel);
-  int status = kExitSuccess;
-  if (options.readme != Options::Readme::None) {
-    status = sync_readme(
-        options, markdown,
-        ListSource{documentation.value(), input.value().text, input.value().shown_path}, program);
-  } else if (!options.lint && !write_all(stdout, markdown)) {
+  if (report.failure) status = report_failure(report.failure->message);
+  if (options.readme == Options::Readme::None && !options.lint &&
+      !write_all(stdout, report.markdown)) {
     return report_failure("Can't write to standard output");
   }
   if (options.lint) {
-    const Result<LintReport> report =
-        lint(documentation.value(), input.value().shown_path, options.allowed);
-    if (!report) return report_failure(report.error());
-    write_all(stderr, report.value().text);
-    if (report.value().warnings > 0) status = kExitFailure;
+    LintReport lint = report.lint;
+    finish_lint(lint, options.allowed, allow_used);
+    write_all(stderr, lint.text);
+    if (lint.warnings > 0) status = kExitFailure;
   }
   return status;
 }

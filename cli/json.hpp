@@ -12,6 +12,15 @@ namespace quillmark::cli {
 /// lint's "findings".
 Result<std::string> documentation_json(const Documentation& documentation);
 
+/// The members of that document, without its braces: each of its lines
+/// begins with `indent`, and the last ends with a line feed, not a comma.
+Result<std::string> documentation_fields(const Documentation& documentation,
+                                         std::string_view indent);
+
+/// A failure as the JSON `error` object, on one line: its "message", and
+/// its "line", "column" and "help", null where it has none.
+std::string failure_json(const Failure& failure);
+
 /// `text` as a JSON string: quoted, with `"`, `\` and every control
 /// character escaped, and any byte that is not valid UTF-8 as U+FFFD.
 std::string json_string(std::string_view text);

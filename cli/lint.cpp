@@ -42,16 +42,24 @@ Description describe(const Finding& finding) {
 
 }  // namespace
 
-Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed) {
+Result<LintReport> lint_package(const Documentation& documentation, std::string_view manifest_path,
+                                const std::vector<std::string>& allowed, std::string_view package,
+                                std::vector<bool>& used) {
   const Result<Details> details = read_details(documentation);
   if (!details) return fail(details.error());
+  used.resize(allowed.size(), false);
   LintReport report;
-  std::vector<bool> used(allowed.size(), false);
   for (const Finding& finding : details.value().findings) {
     bool silenced = false;
     for (std::size_t i = 0; i < allowed.size(); ++i) {
-      if (allowed[i] == finding.name) silenced = used[i] = true;
+      const std::string_view entry = allowed[i];
+      const bool names_package = !package.empty() && entry.size() > package.size() &&
+                                 entry.compare(0, package.size(), package) == 0 &&
+                                 entry[package.size()] == '/';
+      if (entry == finding.name ||
+          (names_package && entry.substr(package.size() + 1) == finding.name)) {
+        silenced = used[i] = true;
+      }
     }
     if (silenced) continue;
     const Description description = describe(finding);
@@ -64,10 +72,15 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     report.text += indent + " = help: " + description.help + "\n\n";
     ++report.warnings;
   }
+  return report;
+}
+
+void finish_lint(LintReport& report, const std::vector<std::string>& allowed,
+                 const std::vector<bool>& used) {
   for (std::size_t i = 0; i < allowed.size(); ++i) {
     bool earlier = false;  // the same name given twice warns once
     for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
-    if (used[i] || earlier) continue;
+    if ((i < used.size() && used[i]) || earlier) continue;
     report.text += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
     ++report.warnings;
   }
@@ -75,6 +88,13 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     report.text += "warning: " + std::to_string(report.warnings) +
                    (report.warnings == 1 ? " warning emitted\n" : " warnings emitted\n");
   }
+}
+
+Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
+                        const std::vector<std::string>& allowed) {
+  std::vector<bool> used;
+  Result<LintReport> report = lint_package(documentation, manifest_path, allowed, {}, used);
+  if (report) finish_lint(report.value(), allowed, used);
   return report;
 }
 
