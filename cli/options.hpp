@@ -22,6 +22,8 @@ struct Options {
   std::string readme_file;  ///< the FILE of --write or --check
   bool lint = false;
   std::vector<std::string> allowed;  ///< the NAMEs of --allow
+  /// --manifest-path: the manifest that cargo reads for the workspace.
+  std::optional<std::string> manifest_path;
 };
 
 /// Either the options, or the one-line reason the command line is unusable.
