@@ -55,9 +55,7 @@ std::optional<FeatureDeps> list_after(std::string_view text, std::string_view ke
     if (!balanced) return std::nullopt;
     value = balanced.value();
   }
-  auto entries = parse_feature_deps(value, key);
-  if (!entries) return std::nullopt;
-  return entries.value();
+  return parse_feature_deps(value);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ Result<Documentation> read_documentation(std::string_view manifest) {
     return fail("Manifest too large: it must be smaller than 4 GiB");
   }
   auto reading = engine::walk_manifest(engine::skip_byte_order_mark(manifest), nullptr);
-  if (!reading) return fail(std::move(reading).error());
+  if (!reading) return std::move(reading).failure();
   engine::mark_enabled_by_default(reading.value());
   return std::move(reading.value().documentation);
 }
@@ -25,7 +25,7 @@ Result<Documentation> read_documentation(std::string_view manifest) {
 Result<Details> read_details(const Documentation& documentation) {
   engine::WalkDetails walk;
   auto reading = engine::walk_manifest(documentation.text, &walk);
-  if (!reading) return fail(std::move(reading).error());
+  if (!reading) return std::move(reading).failure();
   walk.details.findings = engine::find_findings(documentation.text, walk);
   return std::move(walk.details);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lines.hpp"
+#include "manifest_failures.hpp"
 #include "name_index.hpp"
 #include "values.hpp"
 
@@ -73,7 +74,7 @@ class Walk {
 
   /// Ends the walk once the lines are used up.
   Result<void> finish() {
-    if (comment_pending()) return fail("Found comment not associated with a feature");
+    if (comment_pending()) return comment_at_end(text(), last_doc_line());
     flush_text();
     return {};
   }
@@ -86,6 +87,23 @@ class Walk {
  private:
   Documentation& documentation() { return reading_.documentation; }
   const Documentation& documentation() const { return reading_.documentation; }
+  std::string_view text() const { return reading_.documentation.text; }
+
+  /// The doc line whose text, after its marker, is `text`: a view into the
+  /// manifest, which holds the two bytes of the marker right before it.
+  static std::string_view with_marker(std::string_view text) {
+    return std::string_view(text.data() - 2, text.size() + 2);
+  }
+
+  /// The doc line added last.
+  std::string_view last_doc_line() const {
+    return with_marker(documentation().line(documentation().lines.size() - 1));
+  }
+
+  /// The first line of the pending `##` comment.
+  std::string_view first_comment_line() const {
+    return with_marker(documentation().line(documentation().lines.size() - comment_lines_));
+  }
 
   bool comment_pending() const { return comment_lines_ > 0; }
 
@@ -94,7 +112,9 @@ class Walk {
   // `#!` line after a `##` one is a failure).
 
   Result<void> text_line(std::string_view text) {
-    if (comment_pending()) return fail("Cannot mix ## and #! comments between features.");
+    if (comment_pending()) {
+      return comment_then_text(this->text(), with_marker(text), first_comment_line());
+    }
     if (text_lines_ == 0) text_position_ = here_;
     add_span(documentation().lines, text);
     ++text_lines_;
@@ -108,8 +128,7 @@ class Walk {
 
   Result<void> table_header(std::string_view line) {
     const std::size_t close = line.find(']', 1);
-    if (close == std::string_view::npos)
-      return fail(concat({"Parse error while parsing line: ", line}));
+    if (close == std::string_view::npos) return header_not_closed(text(), line);
     table_ = trim(line.substr(1, close - 1));
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
@@ -121,7 +140,7 @@ class Walk {
     const std::string_view owner =
         dot == std::string_view::npos ? std::string_view() : trim(table_.substr(0, dot));
     if (dot == std::string_view::npos || !ends_with(owner, "dependencies")) {
-      if (comment_pending()) return fail(concat({"Not a feature: `", line, "`"}));
+      if (comment_pending()) return not_a_feature(text(), line);
       return {};
     }
     const std::string_view name = header_name(trim(table_.substr(dot + 1)));
@@ -137,14 +156,15 @@ class Walk {
   Result<void> key_value(std::string_view line, std::size_t equals, ManifestLines& lines) {
     const std::string_view key = key_name(trim(line.substr(0, equals)));
     const std::string_view first = line.substr(equals + 1);
-    const auto value = get_balanced(first, lines, joined_);
-    if (!value) {
-      return fail(concat({"Parse error while parsing value ", key, ": ", value.error()}));
-    }
+    Unbalanced fault;
+    const auto value = get_balanced(first, lines, joined_, &fault);
+    if (!value) return value_unbalanced(text(), key, trim_start(first), value.error(), fault);
     if (in_features_) {
       const bool line_value =
           value.value().data() == first.data() && value.value().size() == first.size();
-      if (auto listed = add_list(key, value.value(), line_value); !listed) return listed;
+      if (auto listed = add_list(key, value.value(), line_value, trim_start(first)); !listed) {
+        return listed;
+      }
     }
     if (details_ != nullptr && (in_dependencies_ || table_candidate_ != std::string_view::npos)) {
       note_dependency(key, value.value());
@@ -155,16 +175,18 @@ class Walk {
 
   /// Reads a value of the `features` table, which must be a list, and keeps
   /// its key for the default closure; `line_value` tells whether the value
-  /// is all the rest of the key's line.
-  Result<void> add_list(std::string_view key, std::string_view value, bool line_value) {
-    auto entries = parse_feature_deps(value, key);
-    if (!entries) return fail(std::move(entries).error());
+  /// is all the rest of the key's line, and `opens` is where it begins in the
+  /// manifest.
+  Result<void> add_list(std::string_view key, std::string_view value, bool line_value,
+                        std::string_view opens) {
+    auto entries = parse_feature_deps(value);
+    if (!entries) return feature_not_a_list(text(), key, opens);
     add_name(key, true, line_value);
     if (details_ == nullptr) return {};
     if (key != "default") {
       details_->candidates.push_back(Candidate::feature(key, here_, comment_pending()));
     }
-    while (const auto entry = entries.value().next()) {
+    while (const auto entry = entries->next()) {
       if (starts_with(*entry, "dep:")) {
         std::string& targets = details_->dep_target_text;
         const std::string_view target = entry->substr(4);
@@ -195,9 +217,7 @@ class Walk {
   /// Documents the key with the pending comment, where that can be done.
   Result<void> document_key(std::string_view key, std::string_view value) {
     if (in_dependencies_) {
-      if (!declares_optional(value)) {
-        return fail(concat({"Dependency ", key, " is not an optional dependency"}));
-      }
+      if (!declares_optional(value)) return dependency_not_optional(text(), key, key);
       document_dependency(key);
       return {};
     }
@@ -207,7 +227,7 @@ class Walk {
       for (std::size_t i = lines - comment_lines_; i < lines; ++i) {
         comment.append(concat({" ", documentation().line(i), "\n"}));
       }
-      return fail(concat({"Comment cannot be associated with a feature: \"", trim(comment), "\""}));
+      return comment_above_key(text(), key, trim(comment));
     }
     document(ItemKind::feature);  // its list's key, added last, names it for the closure
     return {};
@@ -279,9 +299,9 @@ Result<Reading> walk_manifest(std::string_view text, WalkDetails* details) {
   Walk walk(text, details);
   ManifestLines lines(text);
   for (std::string_view line = lines.next(); !line.empty(); line = lines.next()) {
-    if (auto taken = walk.take(line, lines); !taken) return fail(std::move(taken).error());
+    if (auto taken = walk.take(line, lines); !taken) return std::move(taken).failure();
   }
-  if (auto finished = walk.finish(); !finished) return fail(std::move(finished).error());
+  if (auto finished = walk.finish(); !finished) return std::move(finished).failure();
   return walk.take_reading();
 }
 

@@ -186,7 +186,7 @@ std::string description_of(const Documentation& documentation, std::size_t item)
 
 Result<std::string> process_toml(std::string_view manifest, const Args& args) {
   const auto documentation = read_documentation(manifest);
-  if (!documentation) return fail(documentation.error());
+  if (!documentation) return documentation.failure();
   return render_markdown(documentation.value(),
                          args.feature_label ? *args.feature_label : kDefaultFeatureLabel);
 }

@@ -13,6 +13,9 @@ namespace {
 struct BalanceScan {
   std::size_t depth = 0;              // open `[` and `{`; never negative, bounded by the input
   StringKind run = StringKind::none;  // the string still open at the end of the last piece
+  const char* outermost = nullptr;    // the `[` or `{` that opened depth 1 last
+  const char* run_start = nullptr;    // where the string still open began
+  const char* stray = nullptr;        // the closer that closed nothing
 
   /// Whether the value is complete: nothing is open but, perhaps, a string
   /// that ends on its line.
@@ -36,6 +39,7 @@ struct BalanceScan {
           const StringSpan string = string_at(piece, i);
           if (string.end == std::string_view::npos) {
             run = string.kind;
+            run_start = piece.data() + i;
             return piece;
           }
           i = string.end - 1;
@@ -45,11 +49,14 @@ struct BalanceScan {
           return piece.substr(0, i);
         case '[':
         case '{':
-          ++depth;
+          if (depth++ == 0) outermost = piece.data() + i;
           break;
         case ']':
         case '}':
-          if (depth == 0) return std::nullopt;
+          if (depth == 0) {
+            stray = piece.data() + i;
+            return std::nullopt;
+          }
           --depth;
           break;
         case '\\':
@@ -140,11 +147,29 @@ bool declares_optional(std::string_view value) {
   return false;
 }
 
+namespace {
+
+/// The failure of a value that `scan` found unbalanced, and what it found.
+Failure unbalanced(const BalanceScan& scan, Unbalanced* fault) {
+  if (fault != nullptr) {
+    if (scan.stray != nullptr) {
+      *fault = {Unbalanced::Kind::stray_closer, scan.stray};
+    } else if (is_multiline(scan.run)) {
+      *fault = {Unbalanced::Kind::string_open, scan.run_start};
+    } else {
+      *fault = {Unbalanced::Kind::bracket_open, scan.outermost};
+    }
+  }
+  return fail("unbalanced source");
+}
+
+}  // namespace
+
 Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lines,
-                                      std::string& joined) {
+                                      std::string& joined, Unbalanced* fault) {
   BalanceScan scan;
   auto kept = scan.scan(first);
-  if (!kept) return fail("unbalanced source");
+  if (!kept) return unbalanced(scan, fault);
   if (scan.complete()) return *kept;
   joined.assign(*kept);
   for (;;) {
@@ -153,9 +178,9 @@ Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lin
     const bool in_string = is_multiline(scan.run);
     const std::optional<std::string_view> line =
         in_string ? lines.next_unfiltered() : kept_line(lines.next());
-    if (!line) return fail("unbalanced source");
+    if (!line) return unbalanced(scan, fault);
     kept = scan.scan(*line);
-    if (!kept) return fail("unbalanced source");
+    if (!kept) return unbalanced(scan, fault);
     if (in_string) joined += '\n';
     joined.append(*kept);
     if (scan.complete()) return std::string_view(joined);
@@ -167,13 +192,9 @@ std::string_view FeatureDeps::trimmed(const char* piece, const char* comma) {
       strip_entry_quotes(trim(std::string_view(piece, static_cast<std::size_t>(comma - piece)))));
 }
 
-Result<FeatureDeps> parse_feature_deps(std::string_view value, std::string_view key) {
+std::optional<FeatureDeps> parse_feature_deps(std::string_view value) {
   const std::string_view list = trim(value);
-  if (!starts_with(list, "[") || !ends_with(list.substr(1), "]")) {
-    std::string message = "Parse error while parsing dependency ";
-    message.append(key);
-    return fail(std::move(message));
-  }
+  if (!starts_with(list, "[") || !ends_with(list.substr(1), "]")) return std::nullopt;
   return FeatureDeps(list.substr(1, list.size() - 2));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lines.hpp"
+#include "manifest_failures.hpp"
 #include "quillmark/result.hpp"
 
 namespace quillmark::engine {
@@ -38,13 +39,14 @@ bool declares_optional(std::string_view value);
 /// taken as they are, blank and `#` lines included, each after a line feed;
 /// other pieces are joined without line feeds. Fails with "unbalanced source"
 /// on a `]` or `}` that closes nothing, or when the lines run out while
-/// something is still open.
+/// something is still open; then `fault`, if given, says which of these it
+/// was, and where.
 ///
 /// A value that ends on its first line is a view into `first`. One that goes
 /// on over further lines is joined in `joined`, whose content it replaces, and
 /// is a view of it, valid until `joined` changes.
 Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lines,
-                                      std::string& joined);
+                                      std::string& joined, Unbalanced* fault = nullptr);
 
 /// The entries of a feature's value list, read one at a time: the pieces
 /// between commas, trimmed and stripped of surrounding quotes, empty ones
@@ -116,9 +118,8 @@ inline std::optional<std::string_view> FeatureDeps::next() {
   return std::nullopt;
 }
 
-/// Reads a feature's value, a bracketed list, into its entries. Fails with
-/// "Parse error while parsing dependency {key}" when the value is no
-/// bracketed list.
-Result<FeatureDeps> parse_feature_deps(std::string_view value, std::string_view key);
+/// Reads a feature's value, a bracketed list, into its entries; nothing when
+/// the value is no bracketed list.
+std::optional<FeatureDeps> parse_feature_deps(std::string_view value);
 
 }  // namespace quillmark::engine

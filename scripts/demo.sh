@@ -7,8 +7,14 @@ cd "$(dirname "$0")/.."
 
 scripts/offline-registry.sh
 
-echo "== examples/demo/Cargo.toml, as quillmark::quillmark!() documents it:"
-cargo run -q -p quillmark-demo --features color,verbose
+# The demo's `color` feature writes colour codes: only to a terminal, and not
+# when NO_COLOR is set.
+features=verbose
+if [ -t 1 ] && [ -z "${NO_COLOR:-}" ]; then
+  features=color,verbose
+fi
+echo "== examples/demo/Cargo.toml, as quillmark::quillmark!(feature_label = \"\`{feature}\`\") documents it:"
+cargo run -q -p quillmark-demo --features "$features"
 echo
 cargo doc -q -p quillmark-demo --no-deps
 echo "== the rendered documentation: $(pwd)/target/doc/quillmark_demo/index.html"

@@ -57,6 +57,11 @@ for needle in \
   fi
 done
 echo "feature list rendered in $html"
+# Colour codes go to a terminal only; here the demo writes to a pipe.
+if scripts/demo.sh | grep -q $'\x1b'; then
+  echo "rust-tests: scripts/demo.sh wrote colour codes to a pipe" >&2
+  exit 1
+fi
 
 step "packaged crate: every file the build needs is in it"
 cargo package -q --no-verify --allow-dirty

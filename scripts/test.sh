@@ -9,5 +9,8 @@ scripts/install-deps.sh
 cmake --preset debug
 cmake --build --preset debug
 ctest --preset debug
+# ctest names a skipped test without its reason, and a Python suite's skipped
+# cases not at all: one line each, with the reason.
+python3 scripts/skipped-tests.py build/debug
 
 scripts/rust-tests.sh

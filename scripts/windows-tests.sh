@@ -65,7 +65,11 @@ fi
 trap 'scripts/wine-run.sh --wineserver -k 2>/dev/null || true' EXIT
 scripts/wine-run.sh "$build/cli/quillmark.exe" --version >/dev/null 2>&1 </dev/null
 
-if ! ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
+first_run=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || first_run=$?
+# The reasons of the skipped tests, read before a rerun replaces ctest's log.
+python3 scripts/skipped-tests.py "$build"
+if [ "$first_run" -ne 0 ]; then
   # With many programs starting under Wine at once, one of them has exited at
   # once having printed nothing: seen once, on a fresh machine, and not again
   # in thirty runs of the suite here, loaded or not. The tests that failed run

@@ -159,13 +159,10 @@ TEST(ParseFeatureDeps, ReadsBracketedLists) {
   };
   for (const DepsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = parse_feature_deps(c.value, "foo");
+    const auto result = parse_feature_deps(c.value);
+    ASSERT_EQ(result.has_value(), c.entries.has_value());
     if (c.entries) {
-      ASSERT_TRUE(result.ok()) << result.error();
-      EXPECT_EQ(all_entries(result.value()), *c.entries);
-    } else {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), "Parse error while parsing dependency foo");
+      EXPECT_EQ(all_entries(*result), *c.entries);
     }
   }
 }
