@@ -132,8 +132,15 @@ Result<std::string> documentation_json(const Documentation& documentation) {
 }
 
 std::string failure_json(const Failure& failure) {
-  return "{\"message\": " + json_string(failure.message) +
-         ", \"line\": null, \"column\": null, \"help\": null}";
+  std::string json = "{\"message\": " + json_string(failure.message);
+  if (failure.places.empty()) {
+    json += ", \"line\": null, \"column\": null";
+  } else {
+    json += ", \"line\": " + std::to_string(failure.places.front().line);
+    json += ", \"column\": " + std::to_string(failure.places.front().column);
+  }
+  json += ", \"help\": " + (failure.help.empty() ? std::string("null") : json_string(failure.help));
+  return json + "}";
 }
 
 }  // namespace quillmark::cli

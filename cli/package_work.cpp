@@ -5,6 +5,7 @@
 
 #include "file_update.hpp"
 #include "json.hpp"
+#include "quillmark/diagnostic.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
@@ -124,7 +125,8 @@ PackageReport work_on_package(const PackageTask& task, const PackageFiles& files
   }
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) {
-    report.failure = fail(documentation.error());
+    report.failure = documentation.failure();
+    report.details = failure_details(*report.failure, input.value().shown_path, input.value().text);
     return report;
   }
   report.manifest_read = true;

@@ -67,6 +67,9 @@ struct PackageReport {
   /// section. Empty when it did not; the other fields hold what was done
   /// before it.
   std::optional<Failure> failure;
+  /// For a manifest that fails to read: the lines that follow the failure's
+  /// message, in rustc's form (see failure_details).
+  std::string details;
   bool manifest_read = false;
   /// The lint's warnings for the findings, when asked for.
   LintReport lint;

@@ -13,6 +13,7 @@
 #include "manifest_file.hpp"
 #include "package_work.hpp"
 #include "shell_quote.hpp"
+#include "terminal_text.hpp"
 
 namespace quillmark::cli {
 namespace {
@@ -84,10 +85,6 @@ struct Tally {
   std::size_t warnings = 0;
   std::size_t packages_warned = 0;
 };
-
-std::string failure_text(const Failure& failure) {
-  return failure.message;
-}
 
 }  // namespace
 
@@ -214,8 +211,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       // does; a manifest that fails fails the README too.
       if (readme_mode && (report.readme == ReadmeOutcome::none)) ++tally.readme_failed;
       if (options.lint && !report.manifest_read) ++tally.lint_failed;
-      write_text(stderr,
-                 "error: package `" + member.name + "`: " + failure_text(*report.failure) + "\n");
+      write_text(stderr, "error: package `" + member.name + "`: " +
+                             terminal_safe(report.failure->message) + "\n" + report.details);
     }
     if (options.lint && report.manifest_read) {
       ++tally.linted;
