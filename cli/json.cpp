@@ -23,8 +23,6 @@ const char* reason_name(FindingReason reason) {
       break;
     case FindingReason::hidden_by_dep:
       return "hidden_by_dep";
-    case FindingReason::not_optional:
-      return "not_optional";
   }
   return "undocumented";
 }

@@ -29,11 +29,6 @@ Description describe(const Finding& finding) {
                   code(finding.enabled_by) + " enables it as " +
                   code("dep:" + std::string(finding.name)),
               "document the feature " + code(finding.enabled_by) + " instead"};
-    case FindingReason::not_optional:
-      return {"dependency " + code(finding.name) +
-                  " is documented, but its table has no `optional = true` line, so it is no "
-                  "feature",
-              "add `optional = true` to its table, or remove its `##` lines"};
   }
   return {noun(finding.kind) + code(finding.name) + " has no documentation",
           "add a `##` line above it, or `--allow " + std::string(finding.name) +

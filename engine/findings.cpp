@@ -53,9 +53,7 @@ class Findings {
       }
       const std::size_t first = first_[place++];
       const std::size_t enabler = enabled_as_dep_.find(candidate.name);
-      if (candidate.documented && candidate.own_table && !candidate.optional) {
-        finding.reason = FindingReason::not_optional;
-      } else if (!candidate.optional || candidate.dev || reported[first]) {
+      if (!candidate.optional || candidate.dev || reported[first]) {
         continue;
       } else if (candidate.documented && enabler != NameIndex::npos) {
         finding.reason = FindingReason::hidden_by_dep;

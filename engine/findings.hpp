@@ -11,9 +11,8 @@ namespace quillmark::engine {
 
 /// Returns, in manifest order, the features that are not documented, the
 /// optional dependencies that are not documented and that no feature enables
-/// as `dep:NAME`, the documented dependencies that a feature enables so, and
-/// the documented dependency tables that do not say `optional = true`. A
-/// dependency declared in several tables counts once, documented if it is
+/// as `dep:NAME`, and the documented dependencies that a feature enables so.
+/// A dependency declared in several tables counts once, documented if it is
 /// anywhere. `text` is the manifest that the walk read.
 std::vector<Finding> find_findings(std::string_view text, const WalkDetails& walk);
 

@@ -74,6 +74,7 @@ class Walk {
 
   /// Ends the walk once the lines are used up.
   Result<void> finish() {
+    if (auto closed = close_dependency_table(); !closed) return closed;
     if (comment_pending()) return comment_at_end(text(), last_doc_line());
     flush_text();
     return {};
@@ -127,13 +128,13 @@ class Walk {
   }
 
   Result<void> table_header(std::string_view line) {
+    if (auto closed = close_dependency_table(); !closed) return closed;
     const std::size_t close = line.find(']', 1);
     if (close == std::string_view::npos) return header_not_closed(text(), line);
     table_ = trim(line.substr(1, close - 1));
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = in_dependencies_ && is_dev_table(table_);
-    table_candidate_ = std::string_view::npos;  // the table before this one has ended
     if (!comment_pending() && details_ == nullptr) return {};
     // A `[...dependencies.NAME]` table declares one dependency.
     const std::size_t dot = table_.rfind('.');
@@ -143,14 +144,45 @@ class Walk {
       if (comment_pending()) return not_a_feature(text(), line);
       return {};
     }
-    const std::string_view name = header_name(trim(table_.substr(dot + 1)));
+    DependencyTable& table = dependency_table_;
+    table.open = true;
+    table.name = header_name(trim(table_.substr(dot + 1)));
+    table.documented = comment_pending();
+    table.optional = false;
     if (details_ != nullptr) {
-      table_candidate_ = details_->candidates.size();
+      table.candidate = details_->candidates.size();
       details_->candidates.push_back(
-          Candidate::dependency_table(name, here_, comment_pending(), is_dev_table(owner)));
+          Candidate::dependency_table(table.name, here_, table.documented, is_dev_table(owner)));
     }
-    if (comment_pending()) document_dependency(name);
+    if (table.documented) {
+      table.header = line;
+      document_dependency(table.name);
+    }
     return {};
+  }
+
+  /// Ends the dependency's own table that is being read, if any: whether it
+  /// made the dependency optional is known now.
+  Result<void> close_dependency_table() {
+    DependencyTable& table = dependency_table_;
+    if (!table.open) return {};
+    table.open = false;
+    if (table.candidate != std::string_view::npos) {
+      details_->candidates[table.candidate].optional = table.optional;
+      table.candidate = std::string_view::npos;
+    }
+    if (!table.documented) return {};
+    return require_optional(table.name, table.optional, table.header);
+  }
+
+  /// A documented dependency must be optional: cargo makes a feature of an
+  /// optional dependency only. Decided here for both forms, the inline value
+  /// and the dependency's own table; `place` is the line's part to point at,
+  /// the key or the table's header.
+  Result<void> require_optional(std::string_view name, bool optional,
+                                std::string_view place) const {
+    if (optional) return {};
+    return dependency_not_optional(text(), name, place);
   }
 
   Result<void> key_value(std::string_view line, std::size_t equals, ManifestLines& lines) {
@@ -166,9 +198,10 @@ class Walk {
         return listed;
       }
     }
-    if (details_ != nullptr && (in_dependencies_ || table_candidate_ != std::string_view::npos)) {
-      note_dependency(key, value.value());
+    if (dependency_table_.open && key_declares_optional(key, value.value())) {
+      dependency_table_.optional = true;
     }
+    if (details_ != nullptr && in_dependencies_) note_dependency(key, value.value());
     if (!comment_pending()) return {};
     return document_key(key, value.value());
   }
@@ -200,13 +233,8 @@ class Walk {
     return {};
   }
 
-  /// Notes a key of a dependency table, or of a dependency's own table, for
-  /// the findings.
+  /// Notes a key of a dependency table for the findings.
   void note_dependency(std::string_view key, std::string_view value) {
-    if (table_candidate_ != std::string_view::npos && key == "optional" && trim(value) == "true") {
-      details_->candidates[table_candidate_].optional = true;
-    }
-    if (!in_dependencies_) return;
     const bool optional = declares_optional(value);
     if (optional || comment_pending()) {
       details_->candidates.push_back(
@@ -217,7 +245,9 @@ class Walk {
   /// Documents the key with the pending comment, where that can be done.
   Result<void> document_key(std::string_view key, std::string_view value) {
     if (in_dependencies_) {
-      if (!declares_optional(value)) return dependency_not_optional(text(), key, key);
+      if (auto optional = require_optional(key, declares_optional(value), key); !optional) {
+        return optional;
+      }
       document_dependency(key);
       return {};
     }
@@ -283,8 +313,17 @@ class Walk {
   bool in_features_ = false;      // it is exactly `features`
   bool in_dependencies_ = false;  // it ends with `dependencies`
   bool in_dev_ = false;           // it holds dev-dependencies
-  std::size_t table_candidate_ =
-      std::string_view::npos;      // a `[...dependencies.NAME]` table's candidate
+  /// The `[...dependencies.NAME]` table being read: followed when it is
+  /// documented, or for the details.
+  struct DependencyTable {
+    bool open = false;
+    bool documented = false;
+    bool optional = false;  // one of its keys so far makes the dependency optional
+    std::string_view name;
+    std::string_view header;  // its header line, which its failure points at (when documented)
+    std::size_t candidate = std::string_view::npos;  // its candidate, with details
+  };
+  DependencyTable dependency_table_;
   std::size_t pending_begin_ = 0;  // where the pending doc lines begin
   std::size_t text_lines_ = 0;     // pending `#!` lines
   std::size_t comment_lines_ = 0;  // pending `##` lines, after those

@@ -21,9 +21,8 @@ struct Candidate {
   std::string_view name;
   Position position;
   bool documented = false;
-  bool own_table = false;  ///< a dependency given as a `[...dependencies.NAME]` table
-  bool optional = false;   ///< a dependency declared optional
-  bool dev = false;        ///< in a dev-dependencies table, which cannot be optional
+  bool optional = false;  ///< a dependency declared optional
+  bool dev = false;       ///< in a dev-dependencies table, which cannot be optional
 
   /// A key of the `features` table other than `default`.
   static Candidate feature(std::string_view name, Position position, bool documented) {
@@ -46,9 +45,7 @@ struct Candidate {
   /// known once the table has been read.
   static Candidate dependency_table(std::string_view name, Position position, bool documented,
                                     bool dev) {
-    Candidate candidate = dependency(name, position, documented, dev);
-    candidate.own_table = true;
-    return candidate;
+    return dependency(name, position, documented, dev);
   }
 
  private:

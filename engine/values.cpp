@@ -140,7 +140,7 @@ bool declares_optional(std::string_view value) {
     if (is_ascii_space(c)) continue;
     if (at_key && starts_with(value.substr(i), kOptional)) {
       const std::string_view after = trim(value.substr(i + kOptional.size()));
-      if (starts_with(after, "=") && starts_with(trim(after.substr(1)), "true")) return true;
+      if (starts_with(after, "=") && optional_value(after.substr(1))) return true;
     }
     at_key = false;
   }
@@ -164,6 +164,10 @@ Failure unbalanced(const BalanceScan& scan, Unbalanced* fault) {
 }
 
 }  // namespace
+
+bool key_declares_optional(std::string_view key, std::string_view value) {
+  return key == "optional" && optional_value(value);
+}
 
 Result<std::string_view> get_balanced(std::string_view first, ManifestLines& lines,
                                       std::string& joined, Unbalanced* fault) {

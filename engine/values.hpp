@@ -26,8 +26,19 @@ std::string_view header_name(std::string_view part);
 /// Whether a dependency's value is an inline table that says
 /// `optional = true`: `optional` as a key of the table itself (at the start
 /// of its contents or after a `,`, outside strings and nested tables and
-/// arrays), followed by `=` and a value that begins with "true".
+/// arrays), followed by `=` and a value that optional_value() takes.
 bool declares_optional(std::string_view value);
+
+/// Whether a key of a dependency's own `[...dependencies.NAME]` table makes
+/// the dependency optional: the key `optional` (its name, as key_name() gives
+/// it) with a value that optional_value() takes, as in an inline table.
+bool key_declares_optional(std::string_view key, std::string_view value);
+
+/// Whether the value of an `optional` key turns it on: it begins with "true"
+/// once trimmed.
+inline bool optional_value(std::string_view value) {
+  return starts_with(trim(value), "true");
+}
 
 /// Collects a value that starts with `first` (the text after the `=`, as it
 /// stands) and goes on over further lines of `lines` while a `[` or `{` or a

@@ -1,6 +1,7 @@
 """The macro's build as crate authors set it up: a small crate that uses the
 macro, built by cargo with the compilers and flags users have, and rebuilt
-after the edits they make.
+after the edits they make; and the crate of tests/crates/docs-feature, which
+needs quillmark, and a C++ compiler, only for its documentation.
 
 Run as: python3 test_user_builds.py
   QUILLMARK_ROOT  the quillmark package to build against (default: this
@@ -12,6 +13,7 @@ finds the registry set-up of scripts/offline-registry.sh; each build of a
 case starts from an empty target folder of its own.
 """
 
+import json
 import os
 import re
 import shutil
@@ -196,6 +198,114 @@ class UserBuilds(unittest.TestCase):
         manifest.write_text(manifest.read_text().replace("## Speaks JSON.", "## Speaks YAML."))
         result = self.assert_ok(self.cargo("run", "-q"))
         self.assertEqual(result.stdout, EXPECTED.replace("JSON.", "YAML."))
+
+
+class DocsOnlyRecipe(unittest.TestCase):
+    """The crate of tests/crates/docs-feature, which has quillmark as an
+    optional dependency that only documentation builds turn on, built from a
+    copy under WORK whose quillmark is this one."""
+
+    FIXTURE = REPOSITORY / "tests" / "crates" / "docs-feature"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.crate = WORK / "docs-feature"
+        shutil.rmtree(cls.crate, ignore_errors=True)
+        shutil.copytree(cls.FIXTURE, cls.crate)
+        manifest = cls.crate / "Cargo.toml"
+        recipe = 'quillmark = { version = "0.1", optional = true }'
+        text = manifest.read_text()
+        assert recipe in text, "the fixture lacks the recipe's dependency line"
+        local = 'quillmark = { version = "0.1", path = "%s", optional = true }' % QUILLMARK.as_posix()
+        # The copy is a workspace of its own, not a stray member of this one.
+        manifest.write_text(text.replace(recipe, local) + "\n[workspace]\n")
+
+    def cargo(self, *args, target="target", **variables):
+        env = {k: v for k, v in os.environ.items() if not COMPILER_VARIABLES.match(k)}
+        env["CARGO_TARGET_DIR"] = str(self.crate / target)
+        env.pop("RUSTFLAGS", None)
+        env.update(variables)
+        result = subprocess.run(
+            [CARGO, *args], cwd=self.crate, env=env, capture_output=True, text=True, timeout=600
+        )
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        return result
+
+    def test_the_readme_gives_the_recipe_that_this_crate_uses(self):
+        readme = (REPOSITORY / "README.md").read_text()
+        manifest = (self.FIXTURE / "Cargo.toml").read_text()
+        lib = (self.FIXTURE / "src" / "lib.rs").read_text()
+        for text, source in [
+            ('[package.metadata.docs.rs]\nfeatures = ["docs"]\n', manifest),
+            ('docs = ["dep:quillmark"]\n', manifest),
+            ('[dependencies]\nquillmark = { version = "0.1", optional = true }\n', manifest),
+            ('#![cfg_attr(feature = "docs", doc = quillmark::quillmark!())]\n', lib),
+        ]:
+            with self.subTest(text):
+                self.assertIn(text, readme)
+                self.assertIn(text, source)
+        # The first snippets, before any subsection, carry the line that
+        # makes cargo build follow the manifest (see UserBuilds).
+        first_snippets = readme.split("## Using the macro", 1)[1].split("\n### ", 1)[0]
+        self.assertIn('const _: &[u8] = include_bytes!("../Cargo.toml");', first_snippets)
+
+    def test_a_build_without_the_feature_compiles_no_cxx(self):
+        # A PATH with cargo, rustc and a `cc` for linking that refuses C++
+        # sources, and a CXX that does not exist: quillmark's build script
+        # would fail at once, were it run.
+        tools = self.crate.parent / "docs-feature-tools"
+        shutil.rmtree(tools, ignore_errors=True)
+        tools.mkdir()
+        for tool in [CARGO, os.environ.get("RUSTC", "rustc")]:
+            found = shutil.which(tool)
+            self.assertIsNotNone(found, tool)
+            (tools / Path(tool).name).symlink_to(found)
+        shell_script(
+            tools / "cc",
+            """\
+            for arg in "$@"; do
+              case "$arg" in
+                *.cpp | *.cc | *.cxx) echo "cc: refusing C++ source $arg" >&2; exit 1 ;;
+              esac
+            done
+            exec %s "$@"
+            """ % shutil.which("cc"),
+        )
+        for compiler in ["c++", "g++", "clang++"]:
+            self.assertIsNone(shutil.which(compiler, path=str(tools)), compiler)
+        result = self.cargo("build", "-v", target="target-without-docs",
+                            PATH=str(tools), CXX=str(tools / "no-such-c++"))
+        self.assertNotRegex(result.stderr, r"(Compiling|Running|Fresh) .*quillmark", result.stderr)
+        self.assertRegex(result.stderr, r"Compiling docs-feature v")
+        built = self.crate / "target-without-docs" / "debug" / "build"
+        self.assertEqual(list(built.glob("quillmark-*")), [])
+
+    def test_the_docs_feature_puts_the_list_in_the_rendered_page(self):
+        self.cargo("doc", "--no-deps", "--features", "docs")
+        page = (self.crate / "target" / "doc" / "docs_feature" / "index.html").read_text()
+        for needle in [
+            "<li><strong><code>dates</code></strong> <em>(enabled by default)</em> —  Parses dates",
+            "<li><strong><code>docs</code></strong> —  Puts this list of features",
+        ]:
+            self.assertIn(needle, page)
+
+    def test_the_command_finds_the_readme_current_and_every_feature_documented(self):
+        # The command as cargo builds it, run as a cargo subcommand.
+        tool_target = WORK / "cargo-quillmark"
+        built = subprocess.run(
+            [CARGO, "build", "--features", "cli", "--bin", "cargo-quillmark",
+             "--manifest-path", str(QUILLMARK / "Cargo.toml"), "--message-format", "json"],
+            env=dict(os.environ, CARGO_TARGET_DIR=str(tool_target)),
+            capture_output=True, text=True, timeout=600,
+        )
+        self.assertEqual(built.returncode, 0, built.stderr[-4000:])
+        executables = [json.loads(line).get("executable") for line in built.stdout.splitlines()]
+        executable = [e for e in executables if e][-1]
+        path = str(Path(executable).parent) + os.pathsep + os.environ["PATH"]
+        result = self.cargo("quillmark", "--check", "README.md", "--lint", PATH=path)
+        self.assertEqual(result.stdout + result.stderr, "")
+        listed = self.cargo("quillmark", PATH=path)
+        self.assertEqual(listed.stdout, (self.FIXTURE / "expected.md").read_text())
 
 
 if __name__ == "__main__":

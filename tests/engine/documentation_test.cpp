@@ -93,7 +93,7 @@ struct FindingCase {
 };
 
 std::string describe(const Finding& finding) {
-  static const char* const kReasons[] = {"undocumented", "hidden_by_dep", "not_optional"};
+  static const char* const kReasons[] = {"undocumented", "hidden_by_dep"};
   std::string text = kReasons[static_cast<int>(finding.reason)];
   text += finding.kind == ItemKind::feature ? " feature " : " dependency ";
   text.append(finding.name);
@@ -119,9 +119,10 @@ TEST(ReadDocumentation, Findings) {
        "[features]\n## X\nx = ['dep:foo']\n[dependencies]\n## Foo\nfoo = { version = '1', optional "
        "= true }\n",
        {"hidden_by_dep dependency foo 6:1 x"}},
-      {"a documented table without optional = true",
-       "## Foo\n[dependencies.foo]\nversion = '1'\n## Bar\n[dependencies.bar]\noptional = true\n",
-       {"not_optional dependency foo 2:1"}},
+      {"a table's optional = true counts for that table only",
+       "[dependencies.foo]\nversion = '1'\n[dependencies.bar]\noptional = "
+       "true\n[dependencies.baz]\n",
+       {"undocumented dependency bar 3:1"}},
       {"dev-dependencies are never optional",
        "[dev-dependencies]\nfoo = { version = '1', optional = true }\n[dev-dependencies.bar]\n"
        "optional = true\n",

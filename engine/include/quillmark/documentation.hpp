@@ -95,7 +95,6 @@ Result<Documentation> read_documentation(std::string_view manifest);
 enum class FindingReason {
   undocumented,   ///< a public feature or optional dependency without `##`
   hidden_by_dep,  ///< a documented dependency that a feature enables as `dep:NAME`
-  not_optional,   ///< a documented `[...dependencies.NAME]` table without `optional = true`
 };
 
 struct Finding {
