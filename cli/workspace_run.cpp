@@ -27,7 +27,7 @@ void write_text(std::FILE* stream, std::string_view text) {
 
 /// `path` relative to the current folder, or as it is where it has no
 /// relative form (another drive on Windows).
-std::string shown_path(const std::string& path) {
+std::string relative_path(const std::string& path) {
   std::error_code error;
   const fs::path current = fs::current_path(error);
   const fs::path absolute = fs::u8path(path);
@@ -129,7 +129,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
   for (const std::size_t i : chosen) {
     const WorkspaceMember& member = members[i];
     const std::string manifest_folder = fs::u8path(member.manifest_path).parent_path().u8string();
-    const std::string shown_manifest = shown_path(member.manifest_path);
+    const std::string shown_manifest = relative_path(member.manifest_path);
     PackageFiles files;
     files.name = member.name;
     if (!options.readme_file.empty()) {
@@ -137,7 +137,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       files.shown_readme = options.readme_file;
     } else if (member.readme) {
       files.readme = member.readme;
-      files.shown_readme = shown_path(*member.readme);
+      files.shown_readme = relative_path(*member.readme);
       files.shared_readme = readme_mode && readme_owners[readme_keys[i]].size() > 1;
     }
     const PackageTask task{options, true, write_command(options, program, member), "      "};
@@ -146,7 +146,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       if (!manifest) return fail(std::move(manifest).error());
       const std::string name(manifest.value().file_name);
       return ManifestInput{std::move(manifest).value().text,
-                           shown_path(join_path(manifest_folder, name))};
+                           relative_path(join_path(manifest_folder, name))};
     };
     std::vector<bool> used(options.allowed.size(), false);
     const PackageReport report = work_on_package(task, files, read, used);
@@ -163,7 +163,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         continue;
       }
       document += "      \"readme\": " +
-                  (member.readme ? json_string(shown_path(*member.readme)) : std::string("null")) +
+                  (member.readme ? json_string(relative_path(*member.readme)) : std::string("null")) +
                   ",\n";
       document += report.json + "    }";
       continue;
