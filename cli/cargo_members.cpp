@@ -23,8 +23,8 @@ std::string text(const char* data, std::size_t size) {
 
 }  // namespace
 
-Result<std::vector<WorkspaceMember>> list_members(
-    const qm_member_source& source, const std::optional<std::string>& manifest_path) {
+Result<std::vector<WorkspaceMember>> list_members(const qm_member_source& source,
+                                                  const std::optional<std::string>& manifest_path) {
   const qm_members* listed = manifest_path
                                  ? source.list(manifest_path->data(), manifest_path->size())
                                  : source.list(nullptr, 0);

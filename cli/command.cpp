@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "code_span.hpp"
 #include "crate_manifest.hpp"
 #include "file_update.hpp"
 #include "json.hpp"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io_error.hpp"
+#include "rename_failure.hpp"
 
 #ifdef _WIN32
 #include "manifest_file.hpp"
@@ -370,7 +371,7 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
     return fail(kFileChanged);
   }
   if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0) {
-    return fail(os_error_debug(errno));
+    return fail(rename_failure(errno, directory.fd));
   }
   temporary.name.clear();
   // The rename itself on the disk; where a folder cannot be synced, it

@@ -59,7 +59,9 @@ class FileUpdate {
   /// onto it would fail), when no file can be created in its folder, or when
   /// the file changed since it was read. The new file keeps the old one's
   /// permissions (on Windows its access control list) and, where the process
-  /// may set them, its owner and group.
+  /// may set them, its owner and group. Where the rename is refused for a
+  /// cause that the error's own text does not name (on POSIX: a sticky
+  /// folder, a mount point), a line of help follows the error.
   /// Can be called once.
   Result<void> replace(const std::vector<std::string_view>& pieces,
                        const ReplaceOptions& options = {});

@@ -1,12 +1,19 @@
 #include "lint.hpp"
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+
+#include "code_span.hpp"
+#include "shell_quote.hpp"
 
 namespace quillmark::cli {
 namespace {
 
-std::string code(std::string_view text) {
-  return "`" + std::string(text) + "`";
+/// The option that silences a name, as the user would type it into a shell.
+std::string allow_option(std::string_view name) {
+  return code_span("--allow " + shell_quote(name));
 }
 
 std::string noun(ItemKind kind) {
@@ -24,15 +31,15 @@ Description describe(const Finding& finding) {
     case FindingReason::undocumented:
       break;
     case FindingReason::hidden_by_dep:
-      return {"optional dependency " + code(finding.name) +
+      return {"optional dependency " + code_span(finding.name) +
                   " is documented, but cargo makes no feature of it: feature " +
-                  code(finding.enabled_by) + " enables it as " +
-                  code("dep:" + std::string(finding.name)),
-              "document the feature " + code(finding.enabled_by) + " instead"};
+                  code_span(finding.enabled_by) + " enables it as " +
+                  code_span("dep:" + std::string(finding.name)),
+              "document the feature " + code_span(finding.enabled_by) + " instead"};
   }
-  return {noun(finding.kind) + code(finding.name) + " has no documentation",
-          "add a `##` line above it, or `--allow " + std::string(finding.name) +
-              "` if it is undocumented on purpose"};
+  return {noun(finding.kind) + code_span(finding.name) + " has no documentation",
+          "add a `##` line above it, or " + allow_option(finding.name) +
+              " if it is undocumented on purpose"};
 }
 
 }  // namespace
@@ -43,20 +50,25 @@ Result<LintReport> lint_package(const Documentation& documentation, std::string_
   const Result<Details> details = read_details(documentation);
   if (!details) return fail(details.error());
   used.resize(allowed.size(), false);
+  // The entries that silence each name here: NAME, and PACKAGE/NAME when
+  // PACKAGE is this package.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> silencers;
+  silencers.reserve(allowed.size());
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    std::string_view name = allowed[i];
+    if (!package.empty() && name.size() > package.size() && name[package.size()] == '/' &&
+        name.compare(0, package.size(), package) == 0) {
+      name.remove_prefix(package.size() + 1);
+    }
+    silencers[name].push_back(i);
+  }
   LintReport report;
   for (const Finding& finding : details.value().findings) {
-    bool silenced = false;
-    for (std::size_t i = 0; i < allowed.size(); ++i) {
-      const std::string_view entry = allowed[i];
-      const bool names_package = !package.empty() && entry.size() > package.size() &&
-                                 entry.compare(0, package.size(), package) == 0 &&
-                                 entry[package.size()] == '/';
-      if (entry == finding.name ||
-          (names_package && entry.substr(package.size() + 1) == finding.name)) {
-        silenced = used[i] = true;
-      }
+    const auto allowance = silencers.find(finding.name);
+    if (allowance != silencers.end()) {
+      for (const std::size_t i : allowance->second) used[i] = true;
+      continue;
     }
-    if (silenced) continue;
     const Description description = describe(finding);
     const std::string line = std::to_string(finding.position.line);
     const std::string indent(line.size(), ' ');
@@ -72,11 +84,11 @@ Result<LintReport> lint_package(const Documentation& documentation, std::string_
 
 void finish_lint(LintReport& report, const std::vector<std::string>& allowed,
                  const std::vector<bool>& used) {
+  // Warned about once, however often it was given.
+  std::unordered_set<std::string_view> warned;
   for (std::size_t i = 0; i < allowed.size(); ++i) {
-    bool earlier = false;  // the same name given twice warns once
-    for (std::size_t j = 0; j < i; ++j) earlier = earlier || allowed[j] == allowed[i];
-    if ((i < used.size() && used[i]) || earlier) continue;
-    report.text += "warning: `--allow " + allowed[i] + "` silences nothing\n\n";
+    if ((i < used.size() && used[i]) || !warned.insert(allowed[i]).second) continue;
+    report.text += "warning: " + allow_option(allowed[i]) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

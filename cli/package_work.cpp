@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "code_span.hpp"
 #include "file_update.hpp"
 #include "json.hpp"
 #include "quillmark/diagnostic.hpp"
@@ -99,11 +100,17 @@ void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme&
     report.readme = ReadmeOutcome::written;
     return;
   }
-  write_section_diff(name, section, old_content, content, write_diff_piece);
+  const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
   std::fflush(stdout);
+  if (form == DiffForm::one_block) {
+    const std::string note = "note: " + name +
+                             ": the difference is too large to compare line by line; it is shown "
+                             "as one block, from the first changed line to the last\n";
+    std::fwrite(note.data(), 1, note.size(), stderr);
+  }
   report.readme = ReadmeOutcome::out_of_date;
   report.failure =
-      fail(name + ": the feature list is out of date; run `" + task.write_command + "`");
+      fail(name + ": the feature list is out of date; run " + code_span(task.write_command));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The feature section of a README: the lines between `<!-- quillmark start -->`
-// and `<!-- quillmark end -->`, found outside fenced code blocks, replaced
+// and `<!-- quillmark end -->`, found outside code blocks, replaced
 // with the Markdown list, and the difference between what it holds and what
 // it should hold. Every function reads the text line by line as it goes, so
 // that time and memory do not grow with the number of lines beyond the text
@@ -34,6 +34,17 @@ std::string_view trim_blanks(std::string_view text);
 /// Finds the one section of a file; fails with a message that says which
 /// marker is missing, misplaced or repeated, and how to mend it. A UTF-8
 /// byte order mark at the start of the file is not part of its first line.
+///
+/// A marker is a line that holds one, blanks aside, indented less than four
+/// columns, outside fenced code blocks. The fences are read as CommonMark
+/// reads them at the top level: up to three columns of indentation, three or
+/// more backticks or tildes, an info string that after backticks holds no
+/// backtick; closed by a run of the same character at least as long,
+/// indented less than four columns, with nothing after it but spaces and
+/// tabs. A line indented four columns or more is neither a fence nor a
+/// marker: at the top level it is indented code, or continues a paragraph.
+/// List items and block quotes are read by the same rules, not from their
+/// own margins.
 Result<Section> find_section(std::string_view file);
 
 /// Whether a line of `file` outside code blocks is a start or end marker:
@@ -45,8 +56,10 @@ bool has_marker(std::string_view file);
 std::string section_content(std::string_view markdown, bool crlf);
 
 /// Whether the file, with the section's content replaced by `content`, still
-/// has one section, in the same place and holding exactly `content`. The
-/// replaced file is read without being built.
+/// has one section, in the same place and holding exactly `content`, and no
+/// line of `content` outside a fenced code block holds a marker, however far
+/// indented (in a list item, such a line may be one). The replaced file is
+/// read without being built.
 bool reads_back(std::string_view file, const Section& section, std::string_view content);
 
 /// A line of a section's content that would break the section once written.
@@ -69,15 +82,30 @@ std::optional<ContentFault> first_content_fault(std::string_view content);
 /// Receives the text of a difference, piece by piece.
 using DiffOutput = std::function<void(std::string_view)>;
 
+/// How a difference was shown.
+enum class DiffForm {
+  lines,      ///< line by line, or as the one line that says only the endings differ
+  one_block,  ///< as one block, the difference being too large to compare line by line
+};
+
 /// Writes the lines that differ between the section as it stands and as it
-/// should be, in the form `rustfmt --check` prints: under "Diff in FILE at
-/// line N:", lines to remove prefixed `-`, lines to add `+`, up to three lines
-/// of context around them prefixed with a space. Where the lines shown end in
+/// should be, in the form `rustfmt --check` prints: hunks, each under "Diff in
+/// FILE at line N:", with lines to remove prefixed `-`, lines to add `+`, and
+/// up to three lines of context around them prefixed with a space; hunks whose
+/// context would touch are one. Lines are matched by their text, their endings
+/// aside, with as few lines removed and added as can be; a line whose ending
+/// alone changes is removed and added again. Where the lines of a hunk end in
 /// different ways, a line that ends in CR LF shows `\r` at its end. When only
 /// the line endings differ, one line says so and which endings each side has.
 /// Writes nothing when they are the same.
-void write_section_diff(std::string_view file_name, const Section& section,
-                        std::string_view old_content, std::string_view new_content,
-                        const DiffOutput& output);
+///
+/// When the lines from the first change to the last, on both sides together,
+/// number more than 2^20 (1,048,576), or would need more than 4,096 lines
+/// removed and added, or the search passes its bound of work (DiffBounds),
+/// the lines from the first change to the last are shown as one block
+/// (removed, then added) and the result says so.
+DiffForm write_section_diff(std::string_view file_name, const Section& section,
+                            std::string_view old_content, std::string_view new_content,
+                            const DiffOutput& output);
 
 }  // namespace quillmark::cli

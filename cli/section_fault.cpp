@@ -2,11 +2,16 @@
 
 #include <functional>
 
+#include "code_span.hpp"
+
 namespace quillmark::cli {
 namespace {
 
-/// The lines of an item that the Markdown shows as lines of their own: all of
-/// a text block's, and a bullet's after its first (which follows the name).
+/// Calls `visit` with each documentation line of the item that the Markdown
+/// puts on a line of its own, until `visit` returns true: every line of a
+/// `#!` text block, and every `##` line of a feature or dependency but the
+/// first (which follows the name on the bullet's line). Returns whether
+/// `visit` returned true.
 template <class Visit>
 bool each_own_line(const Documentation& documentation, std::size_t index, Visit visit) {
   const bool text = documentation.items[index].kind == ItemKind::text;
@@ -33,23 +38,16 @@ std::size_t manifest_line(std::string_view manifest, std::string_view part) {
 }
 
 std::string item_name(const Documentation& documentation, std::size_t index) {
-  const std::string name(documentation.name(index));
+  const std::string_view name = documentation.name(index);
   switch (documentation.items[index].kind) {
     case ItemKind::feature:
-      return "feature `" + name + "`";
+      return "feature " + code_span(name);
     case ItemKind::dependency:
-      return "optional dependency `" + name + "`";
+      return "optional dependency " + code_span(name);
     case ItemKind::text:
       break;
   }
   return "a `#!` text block";
-}
-
-/// A line as Markdown shows code: between backticks, or, when it holds one,
-/// between double backticks and spaces.
-std::string markdown_code(std::string_view text) {
-  if (text.find('`') == std::string_view::npos) return "`" + std::string(text) + "`";
-  return "`` " + std::string(text) + " ``";
 }
 
 constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
@@ -59,8 +57,9 @@ constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 std::string section_fault_message(const ContentFault& fault, std::string_view content,
                                   const Section& section, const ListSource& source) {
   const std::string_view wanted = trim_blanks(fault.text);
-  // The how-manieth line of the content that reads so the fault is; the
-  // items' lines are searched for the same one.
+  // Other lines of the content can read the same as the faulty one. Count
+  // those above it: the item line that wrote it is the one found after
+  // passing over as many item lines with the same words.
   std::size_t earlier = 0;
   std::size_t number = 0;
   for (std::size_t at = 0; number < fault.line && at < content.size(); ++number) {
@@ -98,12 +97,13 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
     const std::size_t line = manifest_line(source.manifest, culprit_line);
     what += " (";
     if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
-    what += markdown_code(trim_blanks(culprit_line)) + ")";
+    what += code_span(trim_blanks(culprit_line)) + ")";
   } else {
-    what = "line " + std::to_string(section.first_line + fault.line) + " of the new list";
+    what = "line " + std::to_string(section.first_line + fault.line) +
+           " of the README, once the list is written,";
     what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"
                                                      : " opens a code block that nothing closes";
-    what += " (" + markdown_code(wanted) + ")";
+    what += " (" + code_span(wanted) + ")";
   }
   what +=
       fault.kind == ContentFault::Kind::marker ? "; reword that line" : "; close the block there";

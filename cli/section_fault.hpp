@@ -19,7 +19,9 @@ struct ListSource {
 
 /// Says what in the manifest makes `content` (the new section) break the
 /// section at `fault`, naming the feature, dependency or `#!` text whose
-/// line it is and that line's place, and what to do about it.
+/// line it is and that line's place, and what to do about it. A line that no
+/// item wrote (the feature label did) is placed by its line number in the
+/// README once written.
 std::string section_fault_message(const ContentFault& fault, std::string_view content,
                                   const Section& section, const ListSource& source);
 

@@ -162,9 +162,10 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         failed = true;
         continue;
       }
-      document += "      \"readme\": " +
-                  (member.readme ? json_string(relative_path(*member.readme)) : std::string("null")) +
-                  ",\n";
+      document +=
+          "      \"readme\": " +
+          (member.readme ? json_string(relative_path(*member.readme)) : std::string("null")) +
+          ",\n";
       document += report.json + "    }";
       continue;
     }

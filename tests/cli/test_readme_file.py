@@ -6,9 +6,10 @@ Run as: python3 test_readme_file.py [RUNNER ...] /path/to/quillmark (see harness
 The tests that need two users other than the one running them (another uid
 that swaps the file, or reads the temporary file) run where the tests run as
 root, through setpriv, against a Linux binary; elsewhere they are skipped, and
-say why. The tests that
-act between the steps of a replacement need a build with test hooks (a CMake
-debug build sets QUILLMARK_TEST_HOOKS=1 for them); elsewhere they are skipped.
+say why. The test of a README mounted on its own needs root and unshare, to
+mount it in a mount namespace of its own. The tests that act between the
+steps of a replacement need a build with test hooks (a CMake debug build sets
+QUILLMARK_TEST_HOOKS=1 for them); elsewhere they are skipped.
 """
 
 import contextlib
@@ -292,6 +293,51 @@ class Permissions(ReadmeFileCase):
         status = path.stat()
         self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
                          (VICTIM, VICTIM, 0o640))
+
+@unittest.skipUnless(LINUX, "sticky folders and mount namespaces as Linux has them")
+class Unreplaceable(ReadmeFileCase):
+    """A README that the user may write but that no rename may replace: the
+    error's second line says what stands in the way and what to do."""
+
+    NOT_PERMITTED = 'Os { code: 1, kind: PermissionDenied, message: "Operation not permitted" }'
+    BUSY = 'Os { code: 16, kind: ResourceBusy, message: "Device or resource busy" }'
+
+    @unittest.skipUnless(CAN_SWITCH_USERS, "needs root and setpriv to give the README and the "
+                         "folder to users other than the one who runs the command")
+    def test_another_users_readme_in_a_sticky_folder(self):
+        path = self.readme()
+        os.chown(path, OTHER, OTHER)
+        path.chmod(0o666)
+        self.crate.chmod(0o1777)
+        result = run("--write", "README.md", cwd=self.crate, uid=VICTIM)
+        self.assert_error(result, "Can't write README.md: " + self.NOT_PERMITTED + "\n"
+                          "  = help: its folder is sticky (as /tmp is), where only the file's "
+                          "owner, the folder's owner or root may replace the file; run the "
+                          "command as one of them, or on a copy in another folder and `cp` the "
+                          "copy back")
+        self.assertEqual(path.read_bytes(), STALE)
+        self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+
+    @unittest.skipUnless(IS_ROOT and shutil.which("unshare"),
+                         "needs root and unshare to mount a file in a mount namespace of its own")
+    def test_a_readme_mounted_on_its_own(self):
+        # As a container's single-file volume is: another file bound over it.
+        self.readme(b"under the mount\n")
+        volume = self.readme(name="volume.md")
+        script = 'mount --bind volume.md README.md || exit 99; exec "$@"'
+        result = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", *COMMAND,
+                                 "--write", "README.md"],
+                                cwd=self.crate, capture_output=True, timeout=60)
+        if result.returncode == 99:
+            self.skipTest("cannot mount a file here: %s" % result.stderr.decode().strip())
+        self.assert_error(result, "Can't write README.md: " + self.BUSY + "\n"
+                          "  = help: the file is a mount point (a file mounted on its own, as a "
+                          "container's single-file volume is), which a rename cannot replace; "
+                          "mount its folder instead, or run the command where the file is not "
+                          "mounted")
+        self.assertEqual(volume.read_bytes(), STALE)
+        self.assertEqual(self.names(), ["Cargo.toml", "README.md", "volume.md"])
+
 
 class Links(ReadmeFileCase):
     def test_hard_links_are_split(self):

@@ -168,6 +168,10 @@ class ReadmeSection(Workflow):
              "[dependencies]\n## Serde.\n##  ~~~~\nserde = { version = '1', optional = true }\n",
              refused("the documentation of optional dependency `serde`", fence +
                      " (Cargo.toml:3: `~~~~`); close the block there")),
+            ("a feature whose name holds a backtick",
+             "[features]\n## Fast.\n## " + END + "\n\"a`b\" = []\n",
+             refused("the documentation of feature `` a`b ``", marker + " (Cargo.toml:3: `" +
+                     END + "`); reword that line")),
         ]
         for name, manifest, message in cases:
             (self.crate / "Cargo.toml").write_text(manifest)
@@ -179,6 +183,18 @@ class ReadmeSection(Workflow):
                     self.assertEqual((result.returncode, result.stdout, result.stderr),
                                      (1, b"", ("error: " + message + "\n").encode()))
                     self.assertEqual(path.read_bytes(), text.encode())
+
+    def test_a_fault_of_the_label_is_placed_by_its_line_in_the_readme(self):
+        # No item of the manifest wrote the line: the label did.
+        (self.crate / "Cargo.toml").write_text("[features]\n## Fast.\nfast = []\n")
+        text = "# Demo\n" + START + "\nold\n" + END + "\n"
+        path = self.readme(text)
+        result = run("--check", "README.md", "--feature-label", "{feature}\n```", cwd=self.crate)
+        self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                         (1, b"", "error: README.md: the feature list would break the section: "
+                          "line 4 of the README, once the list is written, opens a code block "
+                          "that nothing closes (`` ``` \u2014  Fast. ``); close the block there\n"))
+        self.assertEqual(path.read_bytes(), text.encode())
 
     def test_fences_and_markers_that_keep_the_section_whole(self):
         cases = [
@@ -290,6 +306,51 @@ class Lint(Workflow):
         self.assertEqual(stale.stderr,
                          b"warning: `--allow std` silences nothing\n\n"
                          b"warning: 1 warning emitted\n")
+
+    def test_names_shown_as_code_and_suggested_as_the_shell_reads_them(self):
+        # A quoted key makes a feature of any text; the `--allow` offered for
+        # it must give the name back when pasted into a POSIX shell.
+        cases = [
+            ("it's", "`it's`", "`--allow 'it'\\''s'`"),
+            ("two words", "`two words`", "`--allow 'two words'`"),
+            ("a`b", "`` a`b ``", "`` --allow 'a`b' ``"),
+        ]
+        for name, shown, allow in cases:
+            with self.subTest(name):
+                manifest = ('[features]\n"%s" = []\n' % name).encode()
+                result = run("--lint", "-", stdin=manifest)
+                self.assertEqual(result.stderr.decode(),
+                                 "warning: feature %s has no documentation\n"
+                                 " --> <stdin>:2:1\n"
+                                 "  |\n"
+                                 "  = help: add a `##` line above it, or %s if it is undocumented "
+                                 "on purpose\n\n"
+                                 "warning: 1 warning emitted\n" % (shown, allow))
+                quiet = run("--lint", "--allow", name, "-", stdin=manifest)
+                self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+                # Given twice, a stale name warns once.
+                stale = run("--lint", "--allow", name, "--allow", name, "-", stdin=b"[features]\n")
+                self.assertEqual(stale.stderr.decode(), "warning: %s silences nothing\n\n"
+                                 "warning: 1 warning emitted\n" % allow)
+
+    @unittest.skipIf(WINDOWS, "a Windows command line holds at most 32,767 characters")
+    def test_many_allowances_take_linear_time(self):
+        # 20,000 features allowed, and as many names that silence nothing: a
+        # check of each name against each other one takes minutes here.
+        features = ["f%05d" % i for i in range(20000)]
+        stale = ["s%05d" % i for i in range(20000)]
+        manifest = "[features]\n" + "".join("%s = []\n" % name for name in features)
+        args = [arg for name in features + stale for arg in ("--allow", name)]
+        try:
+            result = subprocess.run([*COMMAND, "--lint", *args, "-"], input=manifest.encode(),
+                                    capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("40,000 --allow names took more than 20 s")
+        self.assertEqual(result.returncode, 1)
+        text = result.stderr.decode()
+        self.assertEqual(text.count("silences nothing"), 20000)
+        self.assertTrue(text.startswith("warning: `--allow s00000` silences nothing\n"), text[:80])
+        self.assertTrue(text.endswith("warning: 20000 warnings emitted\n"), text[-80:])
 
     def test_older_spellings_of_the_dependency_tables(self):
         # Cargo refuses optional dev-dependencies, and takes optional build ones.
