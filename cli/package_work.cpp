@@ -136,6 +136,17 @@ PackageReport work_on_package(const PackageTask& task, const PackageFiles& files
     report.details = failure_details(*report.failure, input.value().shown_path, input.value().text);
     return report;
   }
+  if (!task.skip_unmarked && documentation.value().is_virtual()) {
+    // Its own line says what to do: the single crate's failures print their
+    // message alone.
+    Failure failure = fail(input.value().shown_path +
+                           " is a virtual manifest: it has a `[workspace]` table and no "
+                           "`[package]`, so it documents no features; use `cargo quillmark "
+                           "--workspace` for its members");
+    failure.help = "run `cargo quillmark --workspace` to work on the workspace's members";
+    report.failure = std::move(failure);
+    return report;
+  }
   report.manifest_read = true;
   if (json) {
     Result<std::string> fields = documentation_fields(documentation.value(), task.json_indent);

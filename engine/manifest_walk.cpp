@@ -132,6 +132,9 @@ class Walk {
     const std::size_t close = line.find(']', 1);
     if (close == std::string_view::npos) return header_not_closed(text(), line);
     table_ = trim(line.substr(1, close - 1));
+    const std::string_view root = trim(table_.substr(0, table_.find('.')));
+    if (root == "package") documentation().has_package = true;
+    if (root == "workspace") documentation().has_workspace = true;
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = in_dependencies_ && is_dev_table(table_);

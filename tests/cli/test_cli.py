@@ -120,6 +120,18 @@ class Inputs(CliCase):
         self.assert_success(run("-", stdin=b"[package]\nname = 'x'\n"),
                             b"*No documented features in Cargo.toml*")
 
+    def test_a_virtual_manifest_is_reported_with_a_hint(self):
+        hint = (" is a virtual manifest: it has a `[workspace]` table and no `[package]`, so it "
+                "documents no features; use `cargo quillmark --workspace` for its members")
+        virtual = "[workspace]\nmembers = [\"a\"]\n\n[workspace.package]\nversion = \"1.0.0\"\n"
+        folder = self.crate("root", {"Cargo.toml": virtual})
+        self.assert_failure(run(cwd=folder), "Cargo.toml" + hint)
+        self.assert_failure(run("-", stdin=virtual.encode()), "<stdin>" + hint)
+        # A root package is no virtual manifest, nor is a manifest of neither.
+        for manifest in ["[package.metadata.x]\n" + virtual, "[features]\n"]:
+            with self.subTest(manifest=manifest):
+                self.assertEqual(run("-", stdin=manifest.encode()).returncode, 0)
+
 
 class ManifestChoice(CliCase):
     """A directory is read as the macro reads it; a file is read as it stands."""

@@ -70,6 +70,13 @@ struct Documentation {
   /// text block, after `#!`) of each, empty for a bare marker, otherwise
   /// starting with its space.
   std::vector<TextSpan> lines;
+  /// Whether the manifest has a `[package]` table (or one below it, such
+  /// as `[package.metadata]`), and a `[workspace]` table.
+  bool has_package = false;
+  bool has_workspace = false;
+
+  /// A workspace's root manifest without a package of its own.
+  bool is_virtual() const { return has_workspace && !has_package; }
 
   /// The text that `span` stands for.
   std::string_view view(TextSpan span) const { return view_in(text, span); }
