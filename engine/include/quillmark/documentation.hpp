@@ -74,6 +74,10 @@ struct Documentation {
   /// as `[package.metadata]`), and a `[workspace]` table.
   bool has_package = false;
   bool has_workspace = false;
+  /// The value of the `[package]` table's `readme` key as written (trimmed,
+  /// comments cut), "{ workspace = true }" for `readme.workspace = true`,
+  /// and empty when there is no such key.
+  std::string readme_value;
 
   /// A workspace's root manifest without a package of its own.
   bool is_virtual() const { return has_workspace && !has_package; }
