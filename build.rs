@@ -51,74 +51,36 @@ fn main() {
     let out_dir = env::var_os("OUT_DIR").expect("OUT_DIR");
     let target = env::var("TARGET").expect("TARGET");
     let (root, out_dir) = (Path::new(&root), Path::new(&out_dir));
+    let cli = env::var_os("CARGO_FEATURE_CLI").is_some();
 
     // What cargo watches: the sources and headers, and the variables above
     // in every form that `cc` reads.
     let mut out = String::from("cargo:rerun-if-changed=build.rs\n");
     out.push_str("cargo:rerun-if-changed=cmake/warning_flags.txt\n");
-    let underscored = target.replace('-', "_");
-    for variable in COMPILER_VARIABLES {
-        for form in
-            [variable.to_string(), suffixed(variable, &target), suffixed(variable, &underscored)]
-        {
-            line(&mut out, "rerun-if-env-changed=", &form);
-        }
-        line(&mut out, "rerun-if-env-changed=HOST_", variable);
-        line(&mut out, "rerun-if-env-changed=TARGET_", variable);
-    }
-    out.push_str("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n");
-    out.push_str("cargo:rerun-if-env-changed=RUSTC_WRAPPER\n");
+    watch_variables(&mut out, &target);
     let mut macro_sources = Vec::new();
     for dir in
         ["base/include/quillmark", "engine/include/quillmark", "engine", "platform", "frontend"]
     {
         list_sources(root, dir, &mut out, &mut macro_sources);
     }
-    let cli = env::var_os("CARGO_FEATURE_CLI").is_some();
     let mut command_sources = Vec::new();
     if cli {
         list_sources(root, "cli", &mut out, &mut command_sources);
     }
     print!("{}", out);
 
-    let mut build = cc::Build::new();
-    build.cpp(true);
-    for dir in ["", "base/include", "engine/include", "platform", "frontend"] {
-        build.include(root.join(dir));
-    }
+    let build = configure(root);
     let compiler = build.get_compiler();
     let msvc = compiler.is_like_msvc();
-    if msvc {
-        build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
-    } else {
-        let warnings = match fs::read_to_string(root.join("cmake/warning_flags.txt")) {
-            Ok(text) => text,
-            Err(e) => panic!("read cmake/warning_flags.txt: {}", e),
-        };
-        for flag in warnings.split_whitespace() {
-            build.flag(flag);
-        }
-        build.flag("-std=c++17").flag("-fno-lto");
-    }
     let stdlib = target_variable("CXXSTDLIB", &target);
     let flag_runtime = runtime_from_flags(&compiler);
-    // The runtime that cc links with the macro's library, when no
-    // `CXXSTDLIB` names one.
-    let link_runtime = if stdlib.is_none() { flag_runtime } else { None };
-    // The compiler again, with the flags added.
-    let compiler = build.get_compiler();
-    let units = match env::var("NUM_JOBS") {
-        Ok(n) => n.parse().unwrap_or(1),
-        Err(_) => 1,
-    };
-    let units = units.clamp(1, 8);
-    let mut name = compiler.path().display().to_string();
-    if let Some(cxx) = target_variable("CXX", &target) {
-        // The whole value, a wrapper and its words included.
-        name = cxx;
-    }
+    let name = compiler_name(&compiler, &target);
+    let units = unit_count();
 
-    // cc archives the library and tells cargo to link it and the C++ runtime.
+    // cc archives the library and tells cargo to link it and the C++ runtime:
+    // the one a `-stdlib=` flag picks, when no `CXXSTDLIB` names one.
+    let link_runtime = if stdlib.is_none() { flag_runtime } else { None };
     let objects =
         compile_units(&compiler, &name, out_dir, "quillmark_cpp", "", &macro_sources, units);
     let library = archive(out_dir, "quillmark_cpp", &objects, true, link_runtime, msvc);
@@ -140,44 +102,121 @@ fn main() {
         units,
     );
     let command = archive(out_dir, "quillmark_command", &objects, false, None, msvc);
+    let runtime = runtime(stdlib, flag_runtime, &target);
     let mut out = String::new();
-    line(&mut out, "rustc-link-arg-bins=", &command);
-    line(&mut out, "rustc-link-arg-bins=", &library);
-    // The C++ runtime: `CXXSTDLIB` (empty for none), a `-stdlib=` flag, or
-    // the platform's, as `cc` chooses it for the library.
-    let runtime = match stdlib {
-        Some(library) => library,
-        None => match flag_runtime {
-            Some(library) => library.to_string(),
-            None if target.contains("msvc") => String::new(),
-            None if target.contains("apple") || target.contains("freebsd") => "c++".to_string(),
-            None if target.contains("openbsd") => "c++".to_string(),
-            None if target.contains("android") => "c++_shared".to_string(),
-            None => "stdc++".to_string(),
-        },
-    };
-    if target.ends_with("-windows-gnu") {
-        // The arguments given here come after rustc's own libraries (msvcrt,
-        // mingwex, kernel32, advapi32), so those that the archives call are named
-        // again after them. The C++ runtime, with the parts of libgcc it
-        // needs and winpthreads, which it calls in the POSIX-threads variant
-        // of MinGW, is linked statically: the installed command runs
-        // without libstdc++-6.dll or libwinpthread-1.dll beside it.
-        out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bstatic\n");
-        if !runtime.is_empty() {
-            line(&mut out, "rustc-link-arg-bins=-l", &runtime);
-        }
-        for library in ["gcc_eh", "gcc", "winpthread"] {
-            line(&mut out, "rustc-link-arg-bins=-l", library);
-        }
-        out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bdynamic\n");
-        for library in ["mingwex", "msvcrt", "kernel32", "advapi32"] {
-            line(&mut out, "rustc-link-arg-bins=-l", library);
-        }
-    } else if !runtime.is_empty() {
-        line(&mut out, "rustc-link-arg-bins=-l", &runtime);
-    }
+    link_command(&mut out, &command, &library, &runtime, &target);
     print!("{}", out);
+}
+
+/// Tells cargo to run the script again when one of `COMPILER_VARIABLES`
+/// changes, in every form that `cc` reads.
+fn watch_variables(out: &mut String, target: &str) {
+    let underscored = target.replace('-', "_");
+    for variable in COMPILER_VARIABLES {
+        for form in
+            [variable.to_string(), suffixed(variable, target), suffixed(variable, &underscored)]
+        {
+            line(out, "rerun-if-env-changed=", &form);
+        }
+        line(out, "rerun-if-env-changed=HOST_", variable);
+        line(out, "rerun-if-env-changed=TARGET_", variable);
+    }
+    out.push_str("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n");
+    out.push_str("cargo:rerun-if-env-changed=RUSTC_WRAPPER\n");
+}
+
+/// The compiler as `cc` chooses it, with the include folders and the flags
+/// this script adds.
+fn configure(root: &Path) -> cc::Build {
+    let mut build = cc::Build::new();
+    build.cpp(true);
+    for dir in ["", "base/include", "engine/include", "platform", "frontend"] {
+        build.include(root.join(dir));
+    }
+    if build.get_compiler().is_like_msvc() {
+        build.flag("/std:c++17").flag("/EHsc").flag("/utf-8").flag("/permissive-");
+    } else {
+        let warnings = match fs::read_to_string(root.join("cmake/warning_flags.txt")) {
+            Ok(text) => text,
+            Err(e) => panic!("read cmake/warning_flags.txt: {}", e),
+        };
+        for flag in warnings.split_whitespace() {
+            build.flag(flag);
+        }
+        build.flag("-std=c++17").flag("-fno-lto");
+    }
+    build
+}
+
+/// The compiler as the messages call it: the whole `CXX` value when one is
+/// set, a wrapper and its words included.
+fn compiler_name(compiler: &cc::Tool, target: &str) -> String {
+    match target_variable("CXX", target) {
+        Some(cxx) => cxx,
+        None => compiler.path().display().to_string(),
+    }
+}
+
+/// How many translation units to compile at once: the jobs that cargo
+/// gives this script, from one to eight.
+fn unit_count() -> usize {
+    let units = match env::var("NUM_JOBS") {
+        Ok(n) => n.parse().unwrap_or(1),
+        Err(_) => 1,
+    };
+    units.clamp(1, 8)
+}
+
+/// The C++ runtime that the command links: `CXXSTDLIB` (empty for none), a
+/// `-stdlib=` flag, or the platform's, as `cc` chooses it for the library.
+fn runtime(stdlib: Option<String>, from_flags: Option<&str>, target: &str) -> String {
+    if let Some(library) = stdlib {
+        return library;
+    }
+    if let Some(library) = from_flags {
+        return library.to_string();
+    }
+    if target.contains("msvc") {
+        String::new()
+    } else if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") {
+        "c++".to_string()
+    } else if target.contains("android") {
+        "c++_shared".to_string()
+    } else {
+        "stdc++".to_string()
+    }
+}
+
+/// Tells cargo to link the binaries with the command's archive, then the
+/// macro's library, then the C++ runtime (none when `runtime` is empty).
+fn link_command(out: &mut String, command: &str, library: &str, runtime: &str, target: &str) {
+    line(out, "rustc-link-arg-bins=", command);
+    line(out, "rustc-link-arg-bins=", library);
+    if target.ends_with("-windows-gnu") {
+        link_mingw_runtime(out, runtime);
+    } else if !runtime.is_empty() {
+        line(out, "rustc-link-arg-bins=-l", runtime);
+    }
+}
+
+/// MinGW's link lines. The arguments given here come after rustc's own
+/// libraries (msvcrt, mingwex, kernel32, advapi32), so those that the
+/// archives call are named again after them. The C++ runtime, with the parts
+/// of libgcc it needs and winpthreads, which it calls in the POSIX-threads
+/// variant of MinGW, is linked statically: the installed command runs
+/// without libstdc++-6.dll or libwinpthread-1.dll beside it.
+fn link_mingw_runtime(out: &mut String, runtime: &str) {
+    out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bstatic\n");
+    if !runtime.is_empty() {
+        line(out, "rustc-link-arg-bins=-l", runtime);
+    }
+    for library in ["gcc_eh", "gcc", "winpthread"] {
+        line(out, "rustc-link-arg-bins=-l", library);
+    }
+    out.push_str("cargo:rustc-link-arg-bins=-Wl,-Bdynamic\n");
+    for library in ["mingwex", "msvcrt", "kernel32", "advapi32"] {
+        line(out, "rustc-link-arg-bins=-l", library);
+    }
 }
 
 /// Appends the instruction `cargo:KEYVALUE` to `out`.
@@ -198,7 +237,7 @@ fn suffixed(name: &str, suffix: &str) -> String {
 
 /// Compiles `sources` as up to `units` translation units at once, each
 /// beginning with `prelude`, and returns the objects. `name` is the compiler
-/// as the messages call it: the whole `CXX` value when one is set.
+/// as the messages call it.
 fn compile_units(
     compiler: &cc::Tool,
     name: &str,

@@ -1,5 +1,5 @@
 // A full parse of each manifest with toml++, the anchor that the side-by-side
-// comparison of scripts/bench.sh puts beside quillmark's figures:
+// comparison of scripts/bench-compare.sh puts beside quillmark's figures:
 //
 //   quillmark_toml_parse [--runs N] FILE.toml ...
 //

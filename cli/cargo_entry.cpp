@@ -11,7 +11,7 @@
 /// `cargo quillmark ...`, the program is given the subcommand's name as its
 /// first argument, which is dropped; run directly, it works the same.
 extern "C" int quillmark_command_main(int argc, const char* const* argv) noexcept {
-  quillmark::cli::use_binary_standard_streams();
+  quillmark::cli::set_up_standard_streams();
   try {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string_view program = "cargo-quillmark";

@@ -21,6 +21,7 @@
 #include "readme_section.hpp"
 #include "section_fault.hpp"
 #include "shell_quote.hpp"
+#include "standard_streams.hpp"
 #include "test_hooks.hpp"
 #include "utf8.hpp"
 
@@ -31,39 +32,10 @@
 namespace quillmark::cli {
 namespace {
 
-const char* const kHelp =
-    "\n"
-    "Prints the Markdown list of a crate's features, documented by `## ` and `#! `\n"
-    "comment lines in its Cargo.toml, as the quillmark! macro expands it; keeps a\n"
-    "README's copy of that list up to date, and points out what is undocumented.\n"
-    "\n"
-    "Arguments:\n"
-    "  PATH                   a crate directory (default: the current one), a\n"
-    "                         manifest file, or - to read the manifest from\n"
-    "                         standard input\n"
-    "\n"
-    "Options:\n"
-    "  --feature-label LABEL  how a feature's name is shown; every \"{feature}\"\n"
-    "                         in LABEL is replaced by the name (default:\n"
-    "                         \"**`{feature}`**\")\n"
-    "  --format FORMAT        markdown (the default) or json: the documentation\n"
-    "                         as one JSON document, for other tools\n"
-    "  --write FILE           replace the lines between `<!-- quillmark start -->`\n"
-    "                         and `<!-- quillmark end -->` in FILE with the list\n"
-    "  --check FILE           change nothing; fail with the difference when those\n"
-    "                         lines of FILE are not the list\n"
-    "  --lint                 warn about undocumented public features and optional\n"
-    "                         dependencies (may be combined with --check)\n"
-    "  --allow NAME           with --lint: no warning for NAME (repeatable)\n"
-    "  -h, --help             print this help\n"
-    "  -V, --version          print the version\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the manifest cannot be read or documented,\n"
-    "a check finds the list out of date or the lint warns, 2 on a usage error.\n";
-
-bool write_all(std::FILE* stream, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-         std::fflush(stream) == 0;
+/// Writes to standard output; false when that fails. A reader that has gone
+/// away is not a failure: the run goes on and ends with its own status.
+bool write_output(std::string_view text) {
+  return write_whole(stdout, text) != Written::Failed;
 }
 
 /// "error: " and the message, whole (a message may hold a NUL), on standard error.
@@ -71,7 +43,7 @@ int report_failure(std::string_view message) {
   std::string line = "error: ";
   line.append(message);
   line += '\n';
-  write_all(stderr, line);
+  write_whole(stderr, line);
   return kExitFailure;
 }
 
@@ -128,41 +100,61 @@ int document(const Options& options, std::string_view program) {
   int status = kExitSuccess;
   if (options.format == Options::Format::Json) {
     if (report.failure) return report_failure(report.failure->message);
-    if (!write_all(stdout, "{\n" + report.json + "}\n")) {
+    if (!write_output("{\n" + report.json + "}\n")) {
       return report_failure("Can't write to standard output");
     }
     return kExitSuccess;
   }
   if (report.failure) status = report_failure(report.failure->message);
-  if (options.readme == Options::Readme::None && !options.lint &&
-      !write_all(stdout, report.markdown)) {
+  if (options.readme == Options::Readme::None && !options.lint && !write_output(report.markdown)) {
     return report_failure("Can't write to standard output");
   }
   if (options.lint) {
     LintReport lint = report.lint;
     finish_lint(lint, options.allowed, allow_used);
-    write_all(stderr, lint.text);
+    write_whole(stderr, lint.text);
     if (lint.warnings > 0) status = kExitFailure;
   }
   return status;
 }
 
+/// Whether PATH names a Markdown file, which is read as a manifest all the
+/// same: most likely the README that --check or --write was meant for.
+bool readme_as_manifest(const Options& options) {
+  const std::string& path = options.path;
+  if (!options.path_given || path.size() < 3) return false;
+  std::string extension = path.substr(path.size() - 3);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::error_code ignored;
+  return extension == ".md" &&
+         !std::filesystem::is_directory(std::filesystem::u8path(path), ignored);
+}
+
+/// The hint for a README given as the manifest, after the run's own output.
+void hint_readme_options(const Options& options) {
+  const std::string file = shell_quote(options.path);
+  write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean `--check " + file +
+                          "` or `--write " + file + "`?\n");
+}
+
 int run_checked(const std::vector<std::string>& arguments, std::string_view program) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) {
-    write_all(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + kUsage);
+    write_whole(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + usage(program));
     return kExitUsage;
   }
   const Options& options = *parsed.options;
   switch (options.action) {
     case Options::Action::Help:
-      return write_all(stdout, std::string(kUsage) + kHelp) ? kExitSuccess : kExitFailure;
+      return write_output(help(program)) ? kExitSuccess : kExitFailure;
     case Options::Action::Version:
-      return write_all(stdout, "quillmark " QUILLMARK_VERSION "\n") ? kExitSuccess : kExitFailure;
+      return write_output("quillmark " QUILLMARK_VERSION "\n") ? kExitSuccess : kExitFailure;
     case Options::Action::Document:
       break;
   }
-  return document(options, program);
+  const int status = document(options, program);
+  if (readme_as_manifest(options)) hint_readme_options(options);
+  return status;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 // taken wide and turned into UTF-8 once, as Rust does for its programs (an
 // unpaired surrogate becomes U+FFFD, as in the cargo-built command).
 int wmain(int argc, wchar_t** argv) {
-  quillmark::cli::use_binary_standard_streams();
+  quillmark::cli::set_up_standard_streams();
   std::vector<std::string> arguments;
   try {
     for (int i = 1; i < argc; ++i) arguments.push_back(quillmark::utf8_from_wide(argv[i]));
@@ -32,7 +32,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 
 int main(int argc, char** argv) {
-  quillmark::cli::use_binary_standard_streams();
+  quillmark::cli::set_up_standard_streams();
   std::vector<std::string> arguments;
   try {
     arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);

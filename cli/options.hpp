@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark::cli {
@@ -34,7 +35,13 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
-/// The synopsis printed after a usage error and at the top of --help.
-extern const char* const kUsage;
+/// The synopsis, printed after a usage error and at the top of the help.
+/// `program` is how the user runs the command: "quillmark",
+/// "cargo-quillmark", "cargo quillmark".
+std::string usage(std::string_view program);
+
+/// What --help prints: the synopsis, what the command does, its arguments and
+/// options, and its exit statuses.
+std::string help(std::string_view program);
 
 }  // namespace quillmark::cli

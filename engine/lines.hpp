@@ -87,9 +87,7 @@ class ManifestLines {
   explicit ManifestLines(std::string_view text) : lines_(text) {}
 
   /// The next kept line, or an empty view once the text is used up: a kept
-  /// line is never empty. (A view, not an optional one: the walk reads every
-  /// line through it, and an optional is read back whole right after its
-  /// parts are written, which stalls.)
+  /// line is never empty, so an empty view means the end.
   inline std::string_view next();
 
   /// The next line, trimmed, whatever it holds: for the text of a string

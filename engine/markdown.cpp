@@ -18,8 +18,26 @@ namespace {
 constexpr std::string_view kEnabledMarker = " *(enabled by default)*";
 constexpr std::string_view kDescriptionDash = " \xE2\x80\x94";  // a space and U+2014 EM DASH
 
-/// Writes the pieces of a text whose size is known into a string made that
-/// size, front to back.
+/// Returns a + b, or throws std::length_error, as a string that cannot grow
+/// so large does.
+std::size_t add_size(std::size_t a, std::size_t b) {
+  if (b > std::numeric_limits<std::size_t>::max() - a) throw std::length_error("Markdown size");
+  return a + b;
+}
+
+/// A sink that only adds up the size of the pieces put to it.
+class Counter {
+ public:
+  void put(std::string_view piece) { size_ = add_size(size_, piece.size()); }
+  void put(char) { size_ = add_size(size_, 1); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+/// A sink that writes the pieces of a text whose size is known into a string
+/// made that size, front to back.
 class Writer {
  public:
   explicit Writer(std::string& out) : at_(&out[0]), end_(at_ + out.size()) {}
@@ -41,13 +59,6 @@ class Writer {
   char* end_;
 };
 
-/// Returns a + b, or throws std::length_error, as a string that cannot grow
-/// so large does.
-std::size_t add_size(std::size_t a, std::size_t b) {
-  if (b > std::numeric_limits<std::size_t>::max() - a) throw std::length_error("Markdown size");
-  return a + b;
-}
-
 /// A feature label split at each "{feature}", left to right: a name goes
 /// between every two parts.
 class Label {
@@ -59,19 +70,10 @@ class Label {
       text.remove_prefix(at + kFeaturePlaceholder.size());
     }
     parts_.push_back(text);
-    for (const std::string_view part : parts_) fixed_size_ += part.size();
   }
 
-  /// The size of the label showing `name`.
-  std::size_t size_for(std::string_view name) const {
-    const std::size_t names = parts_.size() - 1;
-    if (name.size() != 0 && names > std::numeric_limits<std::size_t>::max() / name.size()) {
-      throw std::length_error("Markdown size");
-    }
-    return add_size(fixed_size_, names * name.size());
-  }
-
-  void write(Writer& out, std::string_view name) const {
+  template <class Sink>
+  void put(Sink& out, std::string_view name) const {
     out.put(parts_.front());
     for (std::size_t i = 1; i < parts_.size(); ++i) {
       out.put(name);
@@ -81,7 +83,6 @@ class Label {
 
  private:
   std::vector<std::string_view> parts_;
-  std::size_t fixed_size_ = 0;
 };
 
 /// The end of the lines that a bullet's description shows: up to the last
@@ -93,41 +94,12 @@ std::size_t description_end(const std::vector<TextSpan>& lines, std::size_t begi
   return end;
 }
 
-/// The size of the Markdown, or 0 when there is no bullet.
-std::size_t markdown_size(const Documentation& documentation, const Label& label) {
+/// Puts the Markdown to `out`, piece by piece: run once over a Counter for
+/// its size, then over a Writer into a string of that size. Returns whether
+/// there is a bullet.
+template <class Sink>
+bool put_markdown(const Documentation& documentation, const Label& label, Sink& out) {
   const std::vector<TextSpan>& lines = documentation.lines;
-  std::size_t size = 0;
-  bool after_bullet = false;
-  std::size_t begin = 0;
-  for (const DocItem& item : documentation.items) {
-    if (item.kind == ItemKind::text) {
-      if (after_bullet) ++size;
-      for (std::size_t i = begin; i < item.lines_end; ++i) size += lines[i].size + 1;
-    } else {
-      // The other parts add up to a small multiple of the manifest's size;
-      // only the labels can add up to more than a size can hold.
-      size = add_size(size, label.size_for(documentation.view(item.name)));
-      size += 2 + 1;
-      if (item.enabled_by_default) size += kEnabledMarker.size();
-      const std::size_t end = description_end(lines, begin, item.lines_end);
-      if (end > begin) size += kDescriptionDash.size() + (end - begin) * 2 - 1;
-      for (std::size_t i = begin; i < end; ++i) size += lines[i].size;
-      after_bullet = true;
-    }
-    begin = item.lines_end;
-  }
-  return after_bullet ? size : 0;
-}
-
-}  // namespace
-
-std::string render_markdown(const Documentation& documentation, std::string_view label_text) {
-  const Label label(label_text);
-  const std::size_t size = markdown_size(documentation, label);
-  if (size == 0) return "*No documented features in Cargo.toml*";
-  const std::vector<TextSpan>& lines = documentation.lines;
-  std::string markdown(size, '\0');
-  Writer out(markdown);
   bool after_bullet = false;
   std::size_t begin = 0;
   for (const DocItem& item : documentation.items) {
@@ -139,7 +111,7 @@ std::string render_markdown(const Documentation& documentation, std::string_view
       }
     } else {
       out.put("* ");
-      label.write(out, documentation.view(item.name));
+      label.put(out, documentation.view(item.name));
       if (item.enabled_by_default) out.put(kEnabledMarker);
       const std::size_t end = description_end(lines, begin, item.lines_end);
       if (end > begin) out.put(kDescriptionDash);
@@ -153,6 +125,18 @@ std::string render_markdown(const Documentation& documentation, std::string_view
     }
     begin = item.lines_end;
   }
+  return after_bullet;
+}
+
+}  // namespace
+
+std::string render_markdown(const Documentation& documentation, std::string_view label_text) {
+  const Label label(label_text);
+  Counter size;
+  if (!put_markdown(documentation, label, size)) return "*No documented features in Cargo.toml*";
+  std::string markdown(size.size(), '\0');
+  Writer out(markdown);
+  put_markdown(documentation, label, out);
   assert(out.full());
   return markdown;
 }

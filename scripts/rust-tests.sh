@@ -41,6 +41,9 @@ scripts/install-deps.sh $(python3 "$agreement" --packages)
 cargo build -q --features cli --bin cargo-quillmark
 python3 "$agreement" target/debug/cargo-quillmark
 
+step "the cargo-built command's entry"
+python3 tests/cli/test_entries.py target/debug/cargo-quillmark
+
 step "demo: run it, and check that rustdoc renders its feature list"
 cargo run -q -p quillmark-demo
 cargo doc -q -p quillmark-demo --no-deps

@@ -3,8 +3,8 @@
 # MinGW-w64 (GoogleTest built from Debian's sources) and cargo-quillmark for
 # x86_64-pc-windows-gnu with Debian's rustc 1.63, checks that the programs
 # need no DLL beyond Windows' own, and runs under wine64 the C++ tests, the
-# command-line tests against quillmark.exe, and cargo-quillmark.exe on the
-# demo crate.
+# command-line tests against quillmark.exe, and cargo-quillmark.exe's entry
+# and its run on the demo crate.
 #
 #   scripts/windows-tests.sh
 #
@@ -87,7 +87,8 @@ for suite in engine platform frontend cli; do
   fi
 done
 
-step "cargo-quillmark.exe on the demo crate"
+step "cargo-quillmark.exe: its entry, and the demo crate"
+QUILLMARK_WINE=1 python3 tests/cli/test_entries.py scripts/wine-run.sh "$cargo_quillmark"
 # The demo's README is in step and its lint is clean; the list is byte for
 # byte what quillmark.exe prints.
 scripts/wine-run.sh "$cargo_quillmark" quillmark --check examples/demo/README.md \

@@ -4,7 +4,6 @@ Run as: python3 test_cli.py [RUNNER ...] /path/to/quillmark (see harness.py)
 """
 
 import os
-import re
 import subprocess
 import tempfile
 import unittest
@@ -295,17 +294,44 @@ class CommandLine(CliCase):
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^quillmark \d+\.\d+\.\d+\n$")
 
-    def test_the_usage_names_every_option_of_the_help(self):
-        help_text = run("--help").stdout.decode()
-        options = re.findall(r"^  (-\w|--[\w-]+)(?:, (--[\w-]+))?", help_text, re.M)
-        names = [name for pair in options for name in pair if name]
-        self.assertIn("--allow", names)
-        usage = run("--frobnicate").stderr.decode().split("\n", 1)[1]
-        for name in names:
-            self.assertIn(name, usage)
-
     def test_help_wins_over_a_broken_manifest(self):
         self.assertEqual(run("--help", "/nonexistent").returncode, 0)
+
+    def test_the_readme_shows_the_usage_of_the_help(self):
+        readme = (Path(__file__).resolve().parents[2] / "README.md").read_text(encoding="utf-8")
+        section = readme[readme.index("\n## The command-line tool\n"):]
+        block = section[section.index("```text\n") + len("```text\n"):]
+        block = block[:block.index("```\n")]
+        usage = run("--help").stdout.decode().split("\n\n", 1)[0].split("\n")
+        self.assertTrue(usage[0].startswith("Usage: "), usage)
+        for line in usage[1:]:
+            self.assertTrue(line.startswith(" " * len("Usage: ")), usage)
+        self.assertEqual(block, "".join(line[len("Usage: "):] + "\n" for line in usage))
+
+
+class MarkdownGivenAsManifest(CliCase):
+    """A Markdown file given as PATH is read as a manifest like any file, with
+    a hint on standard error that --check or --write was likely meant."""
+
+    def test_the_hint_follows_the_run_as_it_is(self):
+        for name, text, quoted in [
+            ("README.md", "# Title\n\nSome text.\n", "README.md"),
+            ("my notes.md", "# Notes\n\n## Features\n\n[dependencies]\n", "'my notes.md'"),
+            ("NOTES.MD", "[features]\n## A feature.\na = []\n", "NOTES.MD"),
+        ]:
+            with self.subTest(name):
+                (self.tmp / name).write_text(text, encoding="utf-8")
+                as_input = run("-", stdin=text.encode())
+                result = run(name, cwd=self.tmp)
+                self.assertEqual(result.stdout, as_input.stdout)
+                self.assertEqual(result.returncode, as_input.returncode)
+                hint = ("help: %s is taken as the manifest; did you mean `--check %s` or `--write %s`?\n"
+                        % (quoted, quoted, quoted))
+                self.assertEqual(result.stderr, as_input.stderr + hint.encode())
+
+    def test_a_crate_folder_named_like_markdown_gets_no_hint(self):
+        folder = self.crate("docs.md", {"Cargo.toml": WORKED_EXAMPLE})
+        self.assert_success(run(str(folder)), WORKED_EXAMPLE_MARKDOWN)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,2 @@
+#![doc = quillmark::quillmark!()]
+pub use serde_json::Value;

@@ -1,0 +1,1 @@
+#![doc = cc_peer_macro::peer!()]

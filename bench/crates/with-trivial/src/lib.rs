@@ -1,0 +1,1 @@
+#![doc = trivial_macro::trivial!()]
