@@ -15,6 +15,7 @@
 #include "lint.hpp"
 #include "manifest_file.hpp"
 #include "options.hpp"
+#include "package_readme.hpp"
 #include "package_work.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
@@ -24,6 +25,7 @@
 #include "standard_streams.hpp"
 #include "test_hooks.hpp"
 #include "utf8.hpp"
+#include "workspace_run.hpp"
 
 #ifndef QUILLMARK_VERSION
 #define QUILLMARK_VERSION "unknown"
@@ -77,7 +79,13 @@ Result<ManifestInput> read_input(const Options& options) {
 std::string write_command(const Options& options, std::string_view program) {
   std::string command(program);
   if (options.feature_label) command += " --feature-label " + shell_quote(*options.feature_label);
-  command += " --write " + shell_quote(options.readme_file);
+  if (!options.readme_file.empty()) {
+    // A FILE that begins with `-` is one only after `=`.
+    command += (options.readme_file[0] == '-' ? " --write=" : " --write ") +
+               shell_quote(options.readme_file);
+  } else {
+    command += " --write";
+  }
   if (options.path_given) {
     command += " ";
     if (options.path.size() > 1 && options.path[0] == '-') command += "-- ";
@@ -86,11 +94,43 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
+/// The README that the crate names, for --check and --write without FILE.
+Result<std::optional<std::string>> own_readme(const Options& options) {
+  const Result<ManifestInput> input = read_input(options);
+  if (!input) return {std::nullopt};  // the work reports it
+  const Result<Documentation> documentation = read_documentation(input.value().text);
+  if (!documentation) return {std::nullopt};
+  std::string folder;
+  std::error_code ignored;
+  const std::filesystem::path path = std::filesystem::u8path(options.path);
+  if (options.path_given) {
+    folder =
+        std::filesystem::is_directory(path, ignored) ? options.path : path.parent_path().u8string();
+  }
+  Result<std::optional<std::string>> readme = package_readme(documentation.value(), folder);
+  if (!readme) return fail(input.value().shown_path + ": " + readme.error());
+  if (!readme.value()) {
+    return fail(input.value().shown_path +
+                (documentation.value().readme_value == "false"
+                     ? " says `readme = false`"
+                     : " names no README, and there is no README.md, README.txt or README beside "
+                       "it") +
+                "; name the README as FILE");
+  }
+  return readme;
+}
+
 int document(const Options& options, std::string_view program) {
   PackageFiles files;
   if (options.readme != Options::Readme::None) {
-    files.readme = options.readme_file;
-    files.shown_readme = options.readme_file;
+    if (options.readme_file.empty()) {
+      Result<std::optional<std::string>> readme = own_readme(options);
+      if (!readme) return report_failure(readme.error());
+      files.readme = readme.value();
+    } else {
+      files.readme = options.readme_file;
+    }
+    if (files.readme) files.shown_readme = *files.readme;
   }
   const PackageTask task{options, false, write_command(options, program)};
   std::vector<bool> allow_used;
@@ -137,7 +177,29 @@ void hint_readme_options(const Options& options) {
                           "` or `--write " + file + "`?\n");
 }
 
-int run_checked(const std::vector<std::string>& arguments, std::string_view program) {
+/// The package flags: the run over the workspace's members, or, in the
+/// program that has no way to list them, a usage error that says which does.
+int document_packages(const Options& options, std::string_view program,
+                      const MemberSource* member_source) {
+  if (member_source == nullptr) {
+    const char* const flag = options.workspace           ? "--workspace"
+                             : !options.packages.empty() ? "--package"
+                                                         : "--manifest-path";
+    write_whole(stderr, std::string(program) + ": '" + flag +
+                            "' is a feature of `cargo quillmark`, which asks cargo for the "
+                            "workspace's members (`cargo install quillmark --features cli`); " +
+                            std::string(program) + " works on one crate\n");
+    return kExitUsage;
+  }
+  const Result<std::vector<WorkspaceMember>> members = (*member_source)(options.manifest_path);
+  if (!members) return report_failure(members.error());
+  return run_workspace(options,
+                       PackageChoice{options.workspace, options.packages, options.excluded},
+                       members.value(), program);
+}
+
+int run_checked(const std::vector<std::string>& arguments, std::string_view program,
+                const MemberSource* member_source) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) {
     write_whole(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + usage(program));
@@ -152,6 +214,9 @@ int run_checked(const std::vector<std::string>& arguments, std::string_view prog
     case Options::Action::Document:
       break;
   }
+  if (options.package_mode() || (options.manifest_path && member_source == nullptr)) {
+    return document_packages(options, program, member_source);
+  }
   const int status = document(options, program);
   if (readme_as_manifest(options)) hint_readme_options(options);
   return status;
@@ -159,9 +224,10 @@ int run_checked(const std::vector<std::string>& arguments, std::string_view prog
 
 }  // namespace
 
-int run(const std::vector<std::string>& arguments, std::string_view program) noexcept {
+int run(const std::vector<std::string>& arguments, std::string_view program,
+        const MemberSource* member_source) noexcept {
   try {
-    return run_checked(arguments, program);
+    return run_checked(arguments, program, member_source);
   } catch (const std::bad_alloc&) {
     return report_failure("out of memory");
   } catch (const std::exception& failure) {

@@ -30,10 +30,10 @@ void write_text(std::FILE* stream, std::string_view text) {
 std::string relative_path(const std::string& path) {
   std::error_code error;
   const fs::path current = fs::current_path(error);
-  const fs::path absolute = fs::u8path(path);
+  const fs::path absolute = fs::u8path(path).lexically_normal();
   if (error) return path;
   const fs::path relative = absolute.lexically_relative(current);
-  if (relative.empty()) return absolute.lexically_normal().u8string();
+  if (relative.empty()) return absolute.u8string();
   return relative.u8string();
 }
 
