@@ -41,6 +41,11 @@ scripts/install-deps.sh $(python3 "$agreement" --packages)
 cargo build -q --features cli --bin cargo-quillmark
 python3 "$agreement" target/debug/cargo-quillmark
 
+step "the command over workspaces, as cargo lists their members"
+python3 tests/cargo/test_workspace.py target/debug/cargo-quillmark
+# This repository's own workspace, as its CI would check it.
+PATH="$PWD/target/debug:$PATH" cargo quillmark --workspace --check --lint
+
 step "the cargo-built command's entry"
 python3 tests/cli/test_entries.py target/debug/cargo-quillmark
 
@@ -96,6 +101,8 @@ if [ "$msrv" -eq 1 ]; then
     export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv
     /usr/bin/cargo build -q --workspace --all-targets
     /usr/bin/cargo test -p quillmark --lib --test '*'
+    /usr/bin/cargo build -q --features cli --bin cargo-quillmark
+    CARGO=/usr/bin/cargo python3 tests/cargo/test_workspace.py target/msrv/debug/cargo-quillmark
     CARGO=/usr/bin/cargo python3 tests/build/test_user_builds.py
   else
     echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2

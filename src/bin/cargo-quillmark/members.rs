@@ -41,10 +41,10 @@ pub struct QmMemberSource {
     release: extern "C" fn(*const QmMembers),
 }
 
-const P: usize = std::mem::size_of::<usize>();
-const _: () = assert!(std::mem::size_of::<QmMember>() == 8 * P);
-const _: () = assert!(std::mem::size_of::<QmMembers>() == 5 * P);
-const _: () = assert!(std::mem::size_of::<QmMemberSource>() == 2 * P);
+// rustc 1.63 takes a named constant that only these use for dead code.
+const _: () = assert!(std::mem::size_of::<QmMember>() == 8 * std::mem::size_of::<usize>());
+const _: () = assert!(std::mem::size_of::<QmMembers>() == 5 * std::mem::size_of::<usize>());
+const _: () = assert!(std::mem::size_of::<QmMemberSource>() == 2 * std::mem::size_of::<usize>());
 
 /// The source the C++ entry asks.
 pub const SOURCE: QmMemberSource = QmMemberSource { list, release };
