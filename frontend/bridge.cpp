@@ -46,8 +46,7 @@ static_assert(static_cast<int>(Token::Spacing::Alone) == QM_SPACING_ALONE &&
               "spacings");
 static_assert(static_cast<int>(Expansion::Kind::Literal) == QM_EXPANSION_LITERAL &&
                   static_cast<int>(Expansion::Kind::ArgumentError) == QM_EXPANSION_ARGUMENT_ERROR &&
-                  static_cast<int>(Expansion::Kind::Source) == QM_EXPANSION_SOURCE &&
-                  static_cast<int>(Expansion::Kind::Abandoned) == QM_EXPANSION_ABANDONED,
+                  static_cast<int>(Expansion::Kind::Error) == QM_EXPANSION_ERROR,
               "expansion kinds");
 
 /// A result as C++ allocates it: the C view, and the text it points into.
@@ -65,7 +64,7 @@ struct OwnedExpansion : qm_expansion {
 // When not even the message of a failure can be allocated.
 constexpr char kOutOfMemory[] = "quillmark: internal error: out of memory";
 constexpr qm_expansion kOutOfMemoryExpansion = {kOutOfMemory, sizeof kOutOfMemory - 1, QM_CALL_SITE,
-                                                QM_EXPANSION_ABANDONED};
+                                                QM_EXPANSION_ERROR};
 
 quillmark::Tokens to_tokens(const qm_token* tokens, std::size_t count) {
   quillmark::Tokens input;
@@ -85,12 +84,12 @@ quillmark::Tokens to_tokens(const qm_token* tokens, std::size_t count) {
 }
 
 // An exception out of the driver is a fault of the macro (memory exhausted,
-// a broken invariant), not of the user's crate: it says so.
+// a broken invariant), not of the user's crate: its compile error says so.
 const qm_expansion* internal_error(const char* what) noexcept {
   try {
     std::string message = "quillmark: internal error: ";
     message += what;
-    return new OwnedExpansion(Expansion{Expansion::Kind::Abandoned, std::move(message), {}});
+    return new OwnedExpansion(Expansion{Expansion::Kind::Error, std::move(message), {}});
   } catch (...) {
     return &kOutOfMemoryExpansion;
   }

@@ -3,8 +3,8 @@
  * Rust hands over the macro's input as a flat array of tokens in source
  * order, each group followed by its contents, and C++ returns one result.
  * Rust turns that result into tokens without deciding anything: a string
- * literal, `compile_error!{"…"}` at a token of the input, the source text it
- * lexes, or a panic.
+ * literal, `compile_error!{"…"}` at a token of the input or at the invocation,
+ * or `::core::compile_error!{"…"}` at the invocation.
  *
  * The input is Rust's: its texts stay valid for the length of the call. The
  * result is C++'s: Rust reads it, then hands it back to
@@ -60,10 +60,10 @@ typedef struct qm_token {
 /* What the expansion is. */
 #define QM_EXPANSION_LITERAL 0        /* text: the value of one string literal */
 #define QM_EXPANSION_ARGUMENT_ERROR 1 /* text: the message of `compile_error!{…}` at `anchor` */
-#define QM_EXPANSION_SOURCE 2         /* text: Rust source to lex into the expansion */
-#define QM_EXPANSION_ABANDONED 3      /* text: the message to panic with */
+#define QM_EXPANSION_ERROR 2          /* text: the message of `::core::compile_error!{…}` */
 
-/* `anchor` when the error points at the invocation (Span::call_site). */
+/* `anchor` when the error points at the invocation (Span::call_site), as
+ * every QM_EXPANSION_ERROR does. */
 #define QM_CALL_SITE SIZE_MAX
 
 /* The result of one expansion. Size 4P. */

@@ -10,8 +10,7 @@ namespace quillmark {
 /// The entry with the environment given: the arguments are parsed, and their
 /// error returned if they are malformed. Otherwise it documents the crate
 /// that CARGO_MANIFEST_DIR names: one string literal holding the Markdown, or
-/// the compile error of a manifest or file failure. The expansion is
-/// abandoned when the variable is unset or not Unicode.
+/// the compile error of a failure to find, read or document the manifest.
 Expansion quillmark(const Tokens& args, const Environment& environment);
 
 /// The entry as the compiler runs it, in the process environment.

@@ -11,13 +11,12 @@ struct Expansion {
   enum class Kind {
     Literal,        ///< one string literal whose value is `text`
     ArgumentError,  ///< `compile_error!{"text"}` at the input token `anchor`
-    Source,         ///< `text` is Rust source, lexed into the expansion
-    Abandoned,      ///< no tokens: the macro fails with the message `text`
+    Error,          ///< `::core::compile_error!{"text"}` at the invocation
   };
   Kind kind;
   std::string text;
-  /// The index of the input token an argument error points at; nothing for
-  /// the invocation itself.
+  /// The index of the input token an error points at; nothing for the
+  /// invocation itself.
   std::optional<std::size_t> anchor;
 };
 

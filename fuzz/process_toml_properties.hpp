@@ -1,6 +1,6 @@
 // The properties both process_toml targets check: the same input always gives
 // the same outcome, and valid UTF-8 in gives valid UTF-8 out (Markdown or
-// message), since the front end escapes the message per code point.
+// message), which Rust takes as a string.
 #pragma once
 
 #include <string_view>

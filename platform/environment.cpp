@@ -51,13 +51,14 @@ Environment process_environment() {
 
 Result<std::string> env_var(const Environment& environment, std::string_view name) {
   std::optional<std::string> value = environment(name);
-  if (!value) return fail("NotPresent");
+  if (!value) return fail(std::string(name) + " is not set");
   if (!is_valid_utf8(*value)) {
 #ifdef _WIN32
-    return fail("NotUnicode(" + debug_quoted_wtf8(*value) + ")");
+    const std::string quoted = debug_quoted_wtf8(*value);
 #else
-    return fail("NotUnicode(" + debug_quoted(*value) + ")");
+    const std::string quoted = debug_quoted(*value);
 #endif
+    return fail(std::string(name) + " is not valid Unicode (" + quoted + ")");
   }
   return std::move(*value);
 }

@@ -29,8 +29,8 @@ std::optional<std::string> process_environment_variable(std::string_view name);
 Environment process_environment();
 
 /// The value as Unicode text, as Rust's std::env::var gives it; the failure
-/// is the debug form of Rust's VarError: `NotPresent`, or `NotUnicode("…")`
-/// with the raw value as Rust's OsStr shows it.
+/// names the variable and says that it is not set, or that it is not valid
+/// Unicode, with the raw value as Rust's OsStr shows it.
 Result<std::string> env_var(const Environment& environment, std::string_view name);
 
 }  // namespace quillmark

@@ -29,7 +29,6 @@ targets=(
   "fuzz_has_doc_comments|manifests|manifest|8192"
   "fuzz_string_literal|string_literal|arguments|4096"
   "fuzz_parse_args|parse_args|arguments|4096"
-  "fuzz_error|messages+manifests|arguments|4096"
   "fuzz_readme_section|readme|readme|8192"
 )
 

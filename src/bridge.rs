@@ -2,8 +2,6 @@
 //! a flat array, and C++'s one result comes back as tokens. Nothing here
 //! decides anything about the macro.
 
-use std::str::FromStr;
-
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KIND_GROUP: u8 = 0;
@@ -21,8 +19,7 @@ const SPACING_JOINT: u8 = 1;
 
 const EXPANSION_LITERAL: u32 = 0;
 const EXPANSION_ARGUMENT_ERROR: u32 = 1;
-const EXPANSION_SOURCE: u32 = 2;
-const EXPANSION_ABANDONED: u32 = 3;
+const EXPANSION_ERROR: u32 = 2;
 
 const CALL_SITE: usize = usize::MAX;
 
@@ -76,29 +73,41 @@ pub fn expand(input: TokenStream) -> TokenStream {
     };
     match kind {
         EXPANSION_LITERAL => TokenTree::Literal(Literal::string(&text)).into(),
-        EXPANSION_ARGUMENT_ERROR => {
+        EXPANSION_ARGUMENT_ERROR | EXPANSION_ERROR => {
             let span = if anchor == CALL_SITE { Span::call_site() } else { input.spans[anchor] };
-            compile_error(&text, span)
+            compile_error(&text, span, kind == EXPANSION_ERROR)
         }
-        EXPANSION_SOURCE => TokenStream::from_str(&text).unwrap(),
-        EXPANSION_ABANDONED => panic!("{}", text),
         _ => unreachable!("quillmark: unknown expansion kind {}", kind),
     }
 }
 
-/// `compile_error!{"message"}`, every token at `span`.
-fn compile_error(message: &str, span: Span) -> TokenStream {
-    let mut bang = Punct::new('!', Spacing::Alone);
-    bang.set_span(span);
+/// `compile_error!{"message"}`, behind the path `::core::` when `from_core`,
+/// every token at `span`.
+fn compile_error(message: &str, span: Span, from_core: bool) -> TokenStream {
+    let punct = |ch, spacing| {
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        TokenTree::Punct(punct)
+    };
     let mut text = Literal::string(message);
     text.set_span(span);
     let mut body = Group::new(Delimiter::Brace, TokenTree::Literal(text).into());
     body.set_span(span);
-    let trees = [
+    let mut trees = Vec::new();
+    if from_core {
+        trees.extend([
+            punct(':', Spacing::Joint),
+            punct(':', Spacing::Alone),
+            TokenTree::Ident(Ident::new("core", span)),
+            punct(':', Spacing::Joint),
+            punct(':', Spacing::Alone),
+        ]);
+    }
+    trees.extend([
         TokenTree::Ident(Ident::new("compile_error", span)),
-        TokenTree::Punct(bang),
+        punct('!', Spacing::Alone),
         TokenTree::Group(body),
-    ];
+    ]);
     trees.into_iter().collect()
 }
 

@@ -1,11 +1,10 @@
 //! The macro through the real compiler, with CARGO_MANIFEST_DIR pointing at a
 //! fixture crate in tests/crates: the expanded text byte for byte, the choice
-//! between Cargo.toml and Cargo.toml.orig, manifest failures as compile errors,
-//! and a missing or non-Unicode CARGO_MANIFEST_DIR as a panicked macro.
+//! between Cargo.toml and Cargo.toml.orig, and manifest failures, a missing or
+//! non-Unicode CARGO_MANIFEST_DIR among them, as compile errors.
 
 mod support;
 
-use std::env::VarError;
 use std::fs;
 
 use support::{expand, fixture, Expected, FixtureCrate, ManifestDir, Outcome};
@@ -82,12 +81,11 @@ fn labels_the_compiler_lexes_its_own_way() {
 }
 
 #[test]
-fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
+fn missing_or_non_unicode_manifest_dir_is_a_compile_error() {
+    let cargo_sets_it = ": cargo sets it to the crate's folder, where quillmark! reads Cargo.toml";
     let unset = expand("manifest-dir-unset", ManifestDir::Unset, "");
-    assert_eq!(
-        unset.panic_message(),
-        format!("called `Result::unwrap()` on an `Err` value: {:?}", VarError::NotPresent)
-    );
+    assert_eq!(unset.error(), format!("CARGO_MANIFEST_DIR is not set{}", cargo_sets_it));
+    assert!(unset.stderr().contains("quillmark::quillmark!()"), "{}", unset.stderr());
 
     // The arguments are checked first.
     let bad_args = expand("manifest-dir-unset-bad-args", ManifestDir::Unset, "label = 1");
@@ -100,11 +98,8 @@ fn missing_or_non_unicode_manifest_dir_panics_the_macro() {
         let raw = OsStr::from_bytes(b"/nonexistent/caf\xe9/\"crate\"");
         let outcome = expand("manifest-dir-not-unicode", ManifestDir::Raw(raw), "");
         assert_eq!(
-            outcome.panic_message(),
-            format!(
-                "called `Result::unwrap()` on an `Err` value: {:?}",
-                VarError::NotUnicode(raw.to_owned())
-            )
+            outcome.error(),
+            format!("CARGO_MANIFEST_DIR is not valid Unicode ({:?}){}", raw, cargo_sets_it)
         );
     }
 }

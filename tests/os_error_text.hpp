@@ -43,12 +43,11 @@ inline bool under_wine() {
 #endif
 }
 
-/// The text as compared: under Wine, with the messages of OS errors left out
-/// (also where the debug form is itself quoted, as in a compile_error!).
+/// The text as compared: under Wine, with the messages of OS errors left out.
 inline std::string comparable(const std::string& text) {
   if (!under_wine()) return text;
-  const std::regex message(R"re((Os \{ code: -?\d+, kind: \w+, message: )(\\?")(.*?)\2 \})re");
-  return std::regex_replace(text, message, "$1$2(text not compared under Wine)$2 }");
+  const std::regex message(R"re((Os \{ code: -?\d+, kind: \w+, message: )"(.*?)" \})re");
+  return std::regex_replace(text, message, "$1\"(text not compared under Wine)\" }");
 }
 
 }  // namespace quillmark::test

@@ -78,11 +78,12 @@ TEST(Bridge, AnArgumentErrorPointsAtATokenOfTheArray) {
   }
 }
 
-TEST(Bridge, AnExceptionIsAnAbandonedExpansionWithItsMessage) {
+TEST(Bridge, AnExceptionIsACompileErrorWithItsMessage) {
   // More tokens than a vector can hold: the copy of the array throws.
   const qm_token token{};
   const Result result = expand(&token, SIZE_MAX);
-  EXPECT_EQ(result.kind, static_cast<std::uint32_t>(QM_EXPANSION_ABANDONED));
+  EXPECT_EQ(result.kind, static_cast<std::uint32_t>(QM_EXPANSION_ERROR));
+  EXPECT_EQ(result.anchor, QM_CALL_SITE);
   EXPECT_EQ(result.text.rfind("quillmark: internal error: ", 0), 0u) << result.text;
   EXPECT_GT(result.text.size(), std::string("quillmark: internal error: ").size());
 }

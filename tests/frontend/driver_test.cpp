@@ -81,25 +81,28 @@ TEST(Quillmark, ReportsMalformedArgumentsBeforeLookingForTheManifest) {
   EXPECT_EQ(input.caret(expansion.anchor), "             ^");
 }
 
-TEST(Quillmark, AbandonsWithoutAUsableManifestDirectory) {
+TEST(Quillmark, SaysWhenTheManifestDirectoryIsUnsetOrNotUnicode) {
   const struct {
     std::optional<std::string> value;
     const char* message;
   } cases[] = {
-      {std::nullopt, "called `Result::unwrap()` on an `Err` value: NotPresent"},
+      {std::nullopt,
+       "CARGO_MANIFEST_DIR is not set: cargo sets it to the crate's folder, where quillmark! "
+       "reads Cargo.toml"},
 #ifdef _WIN32
       // The environment is UTF-16 there, held in WTF-8: an unpaired surrogate.
       {std::string("C:\\crates\\caf\xED\xA0\x80"),
-       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("C:\\crates\\caf\u{d800}"))"},
+       R"(CARGO_MANIFEST_DIR is not valid Unicode ("C:\\crates\\caf\u{d800}"): cargo sets it to the crate's folder, where quillmark! reads Cargo.toml)"},
 #else
       {std::string("/crates/caf\xE9"),
-       R"(called `Result::unwrap()` on an `Err` value: NotUnicode("/crates/caf\xE9"))"},
+       R"(CARGO_MANIFEST_DIR is not valid Unicode ("/crates/caf\xE9"): cargo sets it to the crate's folder, where quillmark! reads Cargo.toml)"},
 #endif
   };
   for (const auto& c : cases) {
     const Expansion expansion = expand("", manifest_dir(c.value));
-    EXPECT_EQ(expansion.kind, Expansion::Kind::Abandoned);
+    EXPECT_EQ(expansion.kind, Expansion::Kind::Error);
     EXPECT_EQ(expansion.text, c.message);
+    EXPECT_FALSE(expansion.anchor.has_value());
   }
 }
 
@@ -111,19 +114,15 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
   } cases[] = {
 #ifdef _WIN32
       {"missing manifest", nullptr,
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"The system cannot find the file specified.\" }"})"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })"},
 #else
       {"missing manifest", nullptr,
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"})"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
 #endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
-       R"(::core::compile_error!{"Can\'t open Cargo.toml: Error { kind: InvalidData, message: \"stream did not contain valid UTF-8\" }"})"},
+       R"(Can't open Cargo.toml: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })"},
       {"generator failure", "[package]\n## x\nname = \"demo\"\n",
-       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"x\""})"},
-      {"message with a line feed and non-ASCII text",
-       "[package]\n## \xE2\x80\x9C"
-       "caf\xC3\xA9\xE2\x80\x9D\n## second\nname = \"demo\"\n",
-       R"(::core::compile_error!{"Comment cannot be associated with a feature: \"\u{201c}caf\u{e9}\u{201d}\n  second\""})"},
+       R"(Comment cannot be associated with a feature: "x")"},
       {"nothing documented", "[package]\nname = \"demo\"\n", nullptr},
   };
   for (const auto& c : cases) {
@@ -134,7 +133,7 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
       EXPECT_EQ(documentation(expansion), "*No documented features in Cargo.toml*");
       continue;
     }
-    ASSERT_EQ(expansion.kind, Expansion::Kind::Source) << c.name;
+    ASSERT_EQ(expansion.kind, Expansion::Kind::Error) << c.name;
     EXPECT_EQ(comparable(expansion.text), comparable(c.error)) << c.name;
     EXPECT_FALSE(expansion.anchor.has_value()) << c.name;
   }

@@ -24,7 +24,7 @@ Environment fake(const Variables& variables) {
           &variables};
 }
 
-TEST(EnvVar, GivesUnicodeValuesAndRustsVarErrorOtherwise) {
+TEST(EnvVar, GivesUnicodeValuesAndSaysWhyOtherwise) {
   const Variables variables = {
       {"SET", "/home/me/crate \xE2\x80\x94 x"},
       {"EMPTY", ""},
@@ -33,10 +33,10 @@ TEST(EnvVar, GivesUnicodeValuesAndRustsVarErrorOtherwise) {
   const Environment environment = fake(variables);
   EXPECT_EQ(env_var(environment, "SET").value(), "/home/me/crate \xE2\x80\x94 x");
   EXPECT_EQ(env_var(environment, "EMPTY").value(), "");
-  EXPECT_EQ(env_var(environment, "UNSET").error(), "NotPresent");
+  EXPECT_EQ(env_var(environment, "UNSET").error(), "UNSET is not set");
 #ifndef _WIN32
   EXPECT_EQ(env_var(environment, "BYTES").error(),
-            "NotUnicode(\"/tmp/caf\xC3\xA9/\\xFF\\\"q\\\"/\\xE2\\x80\")");
+            "BYTES is not valid Unicode (\"/tmp/caf\xC3\xA9/\\xFF\\\"q\\\"/\\xE2\\x80\")");
 #endif
 }
 
@@ -60,7 +60,7 @@ TEST(EnvVar, ReadsTheWideEnvironment) {
       {L"QUILLMARK_TEST_WIDE", L"C:\\crates\\caf\u00e9 \u65e5\u672c \U0001F980",
        "C:\\crates\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\xA6\x80", nullptr},
       {L"QUILLMARK_TEST_SURROGATE", std::wstring(L"C:\\x") + wchar_t(0xD800) + L"y",
-       "C:\\x\xED\xA0\x80y", R"(NotUnicode("C:\\x\u{d800}y"))"},
+       "C:\\x\xED\xA0\x80y", R"(QUILLMARK_TEST_SURROGATE is not valid Unicode ("C:\\x\u{d800}y"))"},
       {L"QUILLMARK_TEST_EMPTY", L"", "", nullptr},
       {L"QUILLMARK_TEST_LONG", std::wstring(5000, L'\u00e9'), long_value, nullptr},
   };

@@ -62,21 +62,6 @@ impl Outcome {
         );
         message
     }
-
-    /// The message of a macro that the compiler reports as panicked.
-    pub fn panic_message(&self) -> String {
-        let stderr = self.stderr();
-        assert!(
-            stderr.starts_with("error: proc macro panicked"),
-            "expected a panicked macro:\n{}",
-            stderr
-        );
-        let line = stderr
-            .lines()
-            .find_map(|l| l.trim_start().strip_prefix("= help: message: "))
-            .unwrap_or_else(|| panic!("no panic message in:\n{}", stderr));
-        line.to_string()
-    }
 }
 
 /// Where `CARGO_MANIFEST_DIR` points for one compilation.
