@@ -27,6 +27,11 @@ std::string read(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+/// A relative path as the command shows it on this platform.
+std::string shown(const char* path) {
+  return fs::u8path(path).make_preferred().u8string();
+}
+
 std::string manifest(const std::string& name, const std::string& features) {
   return "[package]\nname = \"" + name + "\"\nversion = \"0.1.0\"\n\n[features]\n" + features;
 }
@@ -86,10 +91,10 @@ TEST_F(WorkspaceRun, WriteThenCheckSkippingMembersWithoutMarkersOrReadme) {
   const Output write = run(readme(Options::Readme::Write));
   EXPECT_EQ(write.status, kExitSuccess) << write.err;
   EXPECT_EQ(write.out, "");
-  EXPECT_EQ(write.err,
-            "note: skipping `beta`: beta/README.md has no quillmark markers\n"
-            "note: skipping `gamma`: it has no README\n"
-            "       Wrote 1 README (0 up to date, 1 updated), 2 packages skipped\n");
+  EXPECT_EQ(write.err, "note: skipping `beta`: " + shown("beta/README.md") +
+                           " has no quillmark markers\n"
+                           "note: skipping `gamma`: it has no README\n"
+                           "       Wrote 1 README (0 up to date, 1 updated), 2 packages skipped\n");
   EXPECT_EQ(read(path("alpha/README.md")), std::string("# alpha\n\n") + kStart +
                                                "* **`fast`** —  Fast paths.\n" + kEnd + "after\n");
   EXPECT_EQ(read(path("beta/README.md")), beta_readme);
@@ -107,9 +112,10 @@ TEST_F(WorkspaceRun, AStaleReadmeFailsTheCheckWithItsDiffAndTheOthersGoOn) {
       std::string(kStart) + "* **`d`** —  Doc.\n" + kEnd);
   const Output check = run(readme(Options::Readme::Check));
   EXPECT_EQ(check.status, kExitFailure);
-  EXPECT_EQ(check.out,
-            "Diff in alpha/README.md at line 4:\n-stale\n+* **`fast`** —  Fast paths.\n");
-  EXPECT_NE(check.err.find("error: package `alpha`: alpha/README.md: the feature list is out of "
+  EXPECT_EQ(check.out, "Diff in " + shown("alpha/README.md") +
+                           " at line 4:\n-stale\n+* **`fast`** —  Fast paths.\n");
+  EXPECT_NE(check.err.find("error: package `alpha`: " + shown("alpha/README.md") +
+                           ": the feature list is out of "
                            "date; run `cargo quillmark --write -p alpha`\n"),
             std::string::npos)
       << check.err;
@@ -147,7 +153,7 @@ TEST_F(WorkspaceRun, AReadmeThatTwoMembersNameIsWrittenForNeither) {
   const Output write = run(readme(Options::Readme::Write));
   EXPECT_EQ(write.status, kExitFailure);
   EXPECT_EQ(read(docs), shared);
-  const std::string error = "error: " + fs::path("docs/README.md").make_preferred().u8string() +
+  const std::string error = "error: " + shown("docs/README.md") +
                             " is the README of `one` and `two`, so it is written for none of them; "
                             "choose one with `cargo quillmark --write -p one`\n";
   EXPECT_NE(write.err.find(error), std::string::npos) << write.err;
@@ -185,7 +191,7 @@ TEST_F(WorkspaceRun, LintWithAllowancesForEveryMemberOrOne) {
       {{},
        kExitFailure,
        {"warning: feature `slow` has no documentation\n",
-        "--> " + fs::path("alpha/Cargo.toml").make_preferred().u8string() + ":8:1\n",
+        "--> " + shown("alpha/Cargo.toml") + ":8:1\n",
         "      Linted 3 packages (1 warning in 1 package)\n"},
        {}},
       {{"slow"}, kExitSuccess, {"Linted 3 packages (0 warnings)\n"}, {"warning:"}},
