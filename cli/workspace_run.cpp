@@ -25,13 +25,11 @@ void write_text(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-/// `path` relative to the current folder, or as it is where it has no
-/// relative form (another drive on Windows).
-std::string relative_path(const std::string& path) {
-  std::error_code error;
-  const fs::path current = fs::current_path(error);
+/// `path` relative to the folder `current` (the current one), or as it is
+/// where it has no relative form (another drive on Windows).
+std::string relative_path(const std::string& path, const fs::path& current) {
+  if (current.empty()) return path;
   const fs::path absolute = fs::u8path(path).lexically_normal();
-  if (error) return path;
   const fs::path relative = absolute.lexically_relative(current);
   if (relative.empty()) return absolute.u8string();
   return relative.u8string();
@@ -121,6 +119,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
     }
   }
 
+  std::error_code no_current;
+  const fs::path current = fs::current_path(no_current);  // empty when there is none
   Tally tally;
   bool failed = false;
   std::vector<bool> allow_used(options.allowed.size(), false);
@@ -129,7 +129,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
   for (const std::size_t i : chosen) {
     const WorkspaceMember& member = members[i];
     const std::string manifest_folder = fs::u8path(member.manifest_path).parent_path().u8string();
-    const std::string shown_manifest = relative_path(member.manifest_path);
+    const std::string shown_manifest = relative_path(member.manifest_path, current);
     PackageFiles files;
     files.name = member.name;
     if (!options.readme_file.empty()) {
@@ -137,7 +137,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       files.shown_readme = options.readme_file;
     } else if (member.readme) {
       files.readme = member.readme;
-      files.shown_readme = relative_path(*member.readme);
+      files.shown_readme = relative_path(*member.readme, current);
       files.shared_readme = readme_mode && readme_owners[readme_keys[i]].size() > 1;
     }
     const PackageTask task{options, true, write_command(options, program, member), "      "};
@@ -146,7 +146,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       if (!manifest) return fail(std::move(manifest).error());
       const std::string name(manifest.value().file_name);
       return ManifestInput{std::move(manifest).value().text,
-                           relative_path(join_path(manifest_folder, name))};
+                           relative_path(join_path(manifest_folder, name), current)};
     };
     std::vector<bool> used(options.allowed.size(), false);
     const PackageReport report = work_on_package(task, files, read, used);
@@ -162,10 +162,10 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         failed = true;
         continue;
       }
-      document +=
-          "      \"readme\": " +
-          (member.readme ? json_string(relative_path(*member.readme)) : std::string("null")) +
-          ",\n";
+      document += "      \"readme\": " +
+                  (member.readme ? json_string(relative_path(*member.readme, current))
+                                 : std::string("null")) +
+                  ",\n";
       document += report.json + "    }";
       continue;
     }

@@ -149,10 +149,13 @@ fn read_members(manifest_path: Option<&str>) -> Result<Vec<Member>, String> {
         || "Can't read the output of `cargo metadata`: not the format it has".to_string();
     let packages = metadata["packages"].as_array().ok_or_else(unreadable)?;
     let ids = metadata["workspace_members"].as_array().ok_or_else(unreadable)?;
+    let by_id: std::collections::HashMap<&str, &Value> = packages
+        .iter()
+        .filter_map(|package| package["id"].as_str().map(|id| (id, package)))
+        .collect();
     let mut members = Vec::with_capacity(ids.len());
     for id in ids {
-        let package =
-            packages.iter().find(|package| package["id"] == *id).ok_or_else(unreadable)?;
+        let package = *id.as_str().and_then(|id| by_id.get(id)).ok_or_else(unreadable)?;
         let text = |key: &str| package[key].as_str().map(str::to_string).ok_or_else(unreadable);
         let manifest_path = text("manifest_path")?;
         let readme = package["readme"].as_str().map(|readme| {
