@@ -3,7 +3,8 @@
 # through the compiler, hostile manifests), the command's reading of real
 # manifests against cargo's, the demo crate and its rendered
 # docs, the packaged crate built on its own, a user's crate built with the
-# compilers and flags users set, and the same tests with the oldest supported
+# compilers and flags users set, a crate made from the README's snippets
+# alone, and the same tests with the oldest supported
 # toolchain (Debian's rustc 1.63 and cargo 1.65).
 #
 #   scripts/rust-tests.sh            everything
@@ -87,6 +88,7 @@ echo "the packaged crate builds"
 step "a user's crate built with the compilers and flags users set, and rebuilt after their edits"
 scripts/install-deps.sh clang libc++-dev libc++abi-dev
 python3 tests/build/test_user_builds.py
+python3 tests/build/test_readme_snippets.py
 
 if [ "$msrv" -eq 1 ]; then
   step "oldest supported toolchain: Debian's rustc 1.63 with cargo 1.65"
@@ -104,6 +106,7 @@ if [ "$msrv" -eq 1 ]; then
     /usr/bin/cargo build -q --features cli --bin cargo-quillmark
     CARGO=/usr/bin/cargo python3 tests/cargo/test_workspace.py target/msrv/debug/cargo-quillmark
     CARGO=/usr/bin/cargo python3 tests/build/test_user_builds.py
+    CARGO=/usr/bin/cargo python3 tests/build/test_readme_snippets.py
   else
     echo "rust-tests: /usr/bin/cargo and /usr/bin/rustc are missing; the old-toolchain run is skipped" >&2
   fi

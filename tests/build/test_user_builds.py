@@ -68,6 +68,21 @@ EXPECTED = (
 COMPILER_VARIABLES = re.compile(r"^(HOST_|TARGET_)?(CXX|CXXFLAGS|CXXSTDLIB|CRATE_CC_NO_DEFAULTS)(_.*)?$")
 
 
+def command_path(test, features=("cli",)):
+    """A PATH on which `cargo quillmark` runs the command as cargo builds it
+    with FEATURES, ahead of any installed one."""
+    built = subprocess.run(
+        [CARGO, "build", "--features", ",".join(features), "--bin", "cargo-quillmark",
+         "--manifest-path", str(QUILLMARK / "Cargo.toml"), "--message-format", "json"],
+        env=dict(os.environ, CARGO_TARGET_DIR=str(WORK / "cargo-quillmark")),
+        capture_output=True, text=True, timeout=600,
+    )
+    test.assertEqual(built.returncode, 0, built.stderr[-4000:])
+    executables = [json.loads(line).get("executable") for line in built.stdout.splitlines()]
+    executable = [e for e in executables if e][-1]
+    return str(Path(executable).parent) + os.pathsep + os.environ["PATH"]
+
+
 def shell_script(path, body):
     path.write_text("#!/bin/sh\n" + textwrap.dedent(body))
     path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
@@ -290,18 +305,7 @@ class DocsOnlyRecipe(unittest.TestCase):
             self.assertIn(needle, page)
 
     def test_the_command_finds_the_readme_current_and_every_feature_documented(self):
-        # The command as cargo builds it, run as a cargo subcommand.
-        tool_target = WORK / "cargo-quillmark"
-        built = subprocess.run(
-            [CARGO, "build", "--features", "cli", "--bin", "cargo-quillmark",
-             "--manifest-path", str(QUILLMARK / "Cargo.toml"), "--message-format", "json"],
-            env=dict(os.environ, CARGO_TARGET_DIR=str(tool_target)),
-            capture_output=True, text=True, timeout=600,
-        )
-        self.assertEqual(built.returncode, 0, built.stderr[-4000:])
-        executables = [json.loads(line).get("executable") for line in built.stdout.splitlines()]
-        executable = [e for e in executables if e][-1]
-        path = str(Path(executable).parent) + os.pathsep + os.environ["PATH"]
+        path = command_path(self)
         result = self.cargo("quillmark", "--check", "README.md", "--lint", PATH=path)
         self.assertEqual(result.stdout + result.stderr, "")
         listed = self.cargo("quillmark", PATH=path)
