@@ -145,6 +145,8 @@ int document(const Options& options, std::string_view program) {
     }
     return kExitSuccess;
   }
+  if (!report.diff.empty()) write_output(report.diff);
+  write_whole(stderr, report.note);
   if (report.failure) status = report_failure(report.failure->message);
   if (options.readme == Options::Readme::None && !options.lint && !write_output(report.markdown)) {
     return report_failure("Can't write to standard output");

@@ -1,6 +1,5 @@
 #include "package_work.hpp"
 
-#include <cstdio>
 #include <utility>
 
 #include "code_span.hpp"
@@ -58,11 +57,6 @@ OpenReadme open_readme(const PackageTask& task, const PackageFiles& files) {
   return open;
 }
 
-/// Writes a piece of the difference to standard output.
-void write_diff_piece(std::string_view piece) {
-  std::fwrite(piece.data(), 1, piece.size(), stdout);
-}
-
 /// --write and --check: the README's section against the Markdown.
 void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme& open,
                  std::string_view markdown, const ListSource& source, PackageReport& report) {
@@ -100,13 +94,12 @@ void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme&
     report.readme = ReadmeOutcome::written;
     return;
   }
-  const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
-  std::fflush(stdout);
+  const DiffForm form = write_section_diff(name, section, old_content, content,
+                                           [&](std::string_view piece) { report.diff += piece; });
   if (form == DiffForm::one_block) {
-    const std::string note = "note: " + name +
-                             ": the difference is too large to compare line by line; it is shown "
-                             "as one block, from the first changed line to the last\n";
-    std::fwrite(note.data(), 1, note.size(), stderr);
+    report.note = "note: " + name +
+                  ": the difference is too large to compare line by line; it is shown as one "
+                  "block, from the first changed line to the last\n";
   }
   report.readme = ReadmeOutcome::out_of_date;
   report.failure =

@@ -73,15 +73,19 @@ struct PackageReport {
   bool manifest_read = false;
   /// The lint's warnings for the findings, when asked for.
   LintReport lint;
+  /// For an out-of-date check: the difference, for standard output, and a
+  /// note on its form, for standard error, if it has one.
+  std::string diff;
+  std::string note;
   /// Without --write, --check, --lint and --format json: the list.
   std::string markdown;
   /// With --format json, the document's members (see documentation_fields).
   std::string json;
 };
 
-/// Does the work for one package. The difference of an out-of-date check is
-/// written to standard output; nothing else is printed. `allow_used` gets
-/// a flag for each `--allow` entry that silenced a finding here.
+/// Does the work for one package, printing nothing: packages can be worked
+/// on at the same time, and their reports printed in order. `allow_used`
+/// gets a flag for each `--allow` entry that silenced a finding here.
 PackageReport work_on_package(const PackageTask& task, const PackageFiles& files,
                               const ManifestReader& read_manifest, std::vector<bool>& allow_used);
 

@@ -1,11 +1,14 @@
 #include "workspace_run.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "command.hpp"
 #include "crate_manifest.hpp"
@@ -72,6 +75,46 @@ std::string write_command(const Options& options, std::string_view program,
   return command;
 }
 
+/// Calls `work` on every job, on several threads when there are several
+/// jobs and the machine has several cores. A job that fails to run (out of
+/// memory) fails as a package does.
+template <class Job, class Work>
+void run_each(std::vector<Job>& jobs, const Work& work) {
+  const auto guarded = [&](Job& job) {
+    try {
+      work(job);
+    } catch (...) {
+      try {
+        job.report = PackageReport{};
+        job.report.failure = fail("out of memory");
+      } catch (...) {
+        job.report.failure.reset();  // reported as failed all the same, below
+        job.report.readme = ReadmeOutcome::failed;
+      }
+    }
+  };
+  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t count = std::min<std::size_t>({cores == 0 ? 1 : cores, jobs.size(), 8});
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    while (true) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= jobs.size()) return;
+      guarded(jobs[k]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < count; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (...) {
+      break;  // fewer threads, or none: this one does the rest
+    }
+  }
+  worker();
+  for (std::thread& thread : threads) thread.join();
+}
+
 /// The tallies that the summary lines give.
 struct Tally {
   std::size_t up_to_date = 0;
@@ -121,36 +164,63 @@ int run_workspace(const Options& options, const PackageChoice& choice,
 
   std::error_code no_current;
   const fs::path current = fs::current_path(no_current);  // empty when there is none
+  // Each member's work, done for several at once; what it reports is
+  // printed afterwards, in cargo's order.
+  struct Job {
+    PackageFiles files;
+    std::string write_command;
+    std::string manifest_folder;
+    std::string shown_manifest;
+    PackageReport report;
+    std::vector<bool> used;
+  };
+  std::vector<Job> jobs(chosen.size());
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const WorkspaceMember& member = members[chosen[k]];
+    Job& job = jobs[k];
+    job.manifest_folder = fs::u8path(member.manifest_path).parent_path().u8string();
+    job.shown_manifest = relative_path(member.manifest_path, current);
+    job.write_command = write_command(options, program, member);
+    job.files.name = member.name;
+    if (!options.readme_file.empty()) {
+      job.files.readme = options.readme_file;
+      job.files.shown_readme = options.readme_file;
+    } else if (member.readme) {
+      job.files.readme = member.readme;
+      job.files.shown_readme = relative_path(*member.readme, current);
+      job.files.shared_readme = readme_mode && readme_owners[readme_keys[chosen[k]]].size() > 1;
+    }
+  }
+  const auto work = [&](Job& job) {
+    const PackageTask task{options, true, job.write_command, "      "};
+    const ManifestReader read = [&]() -> Result<ManifestInput> {
+      Result<CrateManifest> manifest = read_manifest(job.manifest_folder);
+      if (!manifest) return fail(std::move(manifest).error());
+      const std::string name(manifest.value().file_name);
+      return ManifestInput{std::move(manifest).value().text,
+                           relative_path(join_path(job.manifest_folder, name), current)};
+    };
+    job.used.assign(options.allowed.size(), false);
+    job.report = work_on_package(task, job.files, read, job.used);
+  };
+  run_each(jobs, work);
+
   Tally tally;
   bool failed = false;
   std::vector<bool> allow_used(options.allowed.size(), false);
   std::string document = "{\n  \"version\": 1,\n  \"packages\": [";
   const char* separator = "\n    {\n";
-  for (const std::size_t i : chosen) {
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    const std::size_t i = chosen[k];
     const WorkspaceMember& member = members[i];
-    const std::string manifest_folder = fs::u8path(member.manifest_path).parent_path().u8string();
-    const std::string shown_manifest = relative_path(member.manifest_path, current);
-    PackageFiles files;
-    files.name = member.name;
-    if (!options.readme_file.empty()) {
-      files.readme = options.readme_file;
-      files.shown_readme = options.readme_file;
-    } else if (member.readme) {
-      files.readme = member.readme;
-      files.shown_readme = relative_path(*member.readme, current);
-      files.shared_readme = readme_mode && readme_owners[readme_keys[i]].size() > 1;
+    const PackageFiles& files = jobs[k].files;
+    const std::string& shown_manifest = jobs[k].shown_manifest;
+    const PackageReport& report = jobs[k].report;
+    for (std::size_t a = 0; a < allow_used.size(); ++a) {
+      allow_used[a] = allow_used[a] || jobs[k].used[a];
     }
-    const PackageTask task{options, true, write_command(options, program, member), "      "};
-    const ManifestReader read = [&]() -> Result<ManifestInput> {
-      Result<CrateManifest> manifest = read_manifest(manifest_folder);
-      if (!manifest) return fail(std::move(manifest).error());
-      const std::string name(manifest.value().file_name);
-      return ManifestInput{std::move(manifest).value().text,
-                           relative_path(join_path(manifest_folder, name), current)};
-    };
-    std::vector<bool> used(options.allowed.size(), false);
-    const PackageReport report = work_on_package(task, files, read, used);
-    for (std::size_t a = 0; a < used.size(); ++a) allow_used[a] = allow_used[a] || used[a];
+    write_text(stdout, report.diff);
+    write_text(stderr, report.note);
 
     if (json) {
       document += separator;
@@ -204,6 +274,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       }
       case ReadmeOutcome::failed:
         ++tally.readme_failed;
+        failed = true;
         break;
     }
     if (report.failure) {
