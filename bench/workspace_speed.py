@@ -2,7 +2,9 @@
 `cargo metadata --no-deps --format-version 1` it runs, on a generated
 workspace: MEMBERS members, each with FEATURES documented features and a
 README whose section is up to date. Both commands run as fresh processes,
-alternating, and the median of each is printed with their ratio.
+alternating, and the median of each is printed with their ratio; beside them,
+`cargo quillmark --version`, which is cargo starting a subcommand that does
+nothing: the part of the check that no subcommand can save.
 
 Run as: python3 bench/workspace_speed.py /path/to/cargo-quillmark [RUNS]
   CARGO  the cargo to run (default: cargo on the PATH)
@@ -59,12 +61,14 @@ def main():
                        check=True, stderr=subprocess.DEVNULL)
         metadata = [CARGO, "metadata", "--no-deps", "--format-version", "1"]
         check = [CARGO, "quillmark", "--workspace", "--check"]
+        dispatch = [CARGO, "quillmark", "--version"]
         timed(metadata, root, env)  # one untimed run of each first
         timed(check, root, env)
-        times = {"metadata": [], "check": []}
+        times = {"metadata": [], "check": [], "dispatch": []}
         for _ in range(runs):
             times["metadata"].append(timed(metadata, root, env))
             times["check"].append(timed(check, root, env))
+            times["dispatch"].append(timed(dispatch, root, env))
     meta = statistics.median(times["metadata"])
     check_time = statistics.median(times["check"])
     print("workspace: %d members, %d features each; median of %d alternating runs"
@@ -75,6 +79,9 @@ def main():
           % (meta * 1000, ", ".join("%.1f" % (t * 1000) for t in times["metadata"])))
     print("| `cargo quillmark --workspace --check` | %.1f ms | %s |"
           % (check_time * 1000, ", ".join("%.1f" % (t * 1000) for t in times["check"])))
+    print("| `cargo quillmark --version` | %.1f ms | %s |"
+          % (statistics.median(times["dispatch"]) * 1000,
+             ", ".join("%.1f" % (t * 1000) for t in times["dispatch"])))
     print("ratio: %.2fx (target: at most 1.5x)" % (check_time / meta))
 
 
