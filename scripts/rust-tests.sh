@@ -42,6 +42,15 @@ scripts/install-deps.sh $(python3 "$agreement" --packages)
 cargo build -q --features cli --bin cargo-quillmark
 python3 "$agreement" target/debug/cargo-quillmark
 
+step "a crate that uses the macro builds no dependency of the command"
+# serde_json comes with the cli feature only.
+extra=$(cargo tree -q -e normal -p quillmark --prefix none | grep -v '^quillmark ' || true)
+if [ -n "$extra" ]; then
+  echo "rust-tests: the macro alone depends on: $extra" >&2
+  exit 1
+fi
+cargo tree -q -e normal -p quillmark --prefix none --features cli | grep -q '^serde_json '
+
 step "the command over workspaces, as cargo lists their members"
 python3 tests/cargo/test_workspace.py target/debug/cargo-quillmark
 # This repository's own workspace, as its CI would check it.
