@@ -214,6 +214,9 @@ int run_workspace(const Options& options, const PackageChoice& choice,
     const std::size_t i = chosen[k];
     const WorkspaceMember& member = members[i];
     const PackageFiles& files = jobs[k].files;
+    // Names and paths as a terminal may show them.
+    const std::string name = terminal_safe(member.name);
+    const std::string readme = terminal_safe(files.shown_readme);
     const std::string& shown_manifest = jobs[k].shown_manifest;
     const PackageReport& report = jobs[k].report;
     for (std::size_t a = 0; a < allow_used.size(); ++a) {
@@ -252,23 +255,23 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         break;
       case ReadmeOutcome::no_readme:
         ++tally.skipped;
-        write_text(stderr, "note: skipping `" + member.name + "`: it has no README\n");
+        write_text(stderr, "note: skipping `" + name + "`: it has no README\n");
         break;
       case ReadmeOutcome::no_markers:
         ++tally.skipped;
-        write_text(stderr, "note: skipping `" + member.name + "`: " + files.shown_readme +
-                               " has no quillmark markers\n");
+        write_text(stderr,
+                   "note: skipping `" + name + "`: " + readme + " has no quillmark markers\n");
         break;
       case ReadmeOutcome::shared: {
         ++tally.readme_failed;
         failed = true;
         const std::vector<std::string>& owners = readme_owners[readme_keys[i]];
         if (owners.front() == member.name) {
-          write_text(stderr, "error: " + files.shown_readme + " is the README of " +
-                                 name_list(owners) +
+          write_text(stderr, "error: " + readme + " is the README of " +
+                                 terminal_safe(name_list(owners)) +
                                  ", so it is written for none of them; choose one with `" +
                                  std::string(program) + " --write -p " +
-                                 shell_quote(owners.front()) + "`\n");
+                                 terminal_safe(shell_quote(owners.front())) + "`\n");
         }
         break;
       }
@@ -283,7 +286,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       // does; a manifest that fails fails the README too.
       if (readme_mode && (report.readme == ReadmeOutcome::none)) ++tally.readme_failed;
       if (options.lint && !report.manifest_read) ++tally.lint_failed;
-      write_text(stderr, "error: package `" + member.name + "`: " +
+      write_text(stderr, "error: package `" + name + "`: " +
                              terminal_safe(report.failure->message) + "\n" + report.details);
     }
     if (options.lint && report.manifest_read) {
