@@ -13,17 +13,19 @@
 #include "file_update.hpp"
 #include "json.hpp"
 #include "lint.hpp"
-#include "manifest_file.hpp"
 #include "options.hpp"
 #include "package_readme.hpp"
 #include "package_work.hpp"
+#include "quillmark/diagnostic.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
 #include "section_fault.hpp"
 #include "shell_quote.hpp"
 #include "standard_streams.hpp"
+#include "terminal_text.hpp"
 #include "test_hooks.hpp"
+#include "text_file.hpp"
 #include "utf8.hpp"
 #include "workspace_run.hpp"
 
@@ -43,34 +45,53 @@ bool write_output(std::string_view text) {
 /// "error: " and the message, whole (a message may hold a NUL), on standard error.
 int report_failure(std::string_view message) {
   std::string line = "error: ";
-  line.append(message);
+  line.append(safe_lines(message));
   line += '\n';
   write_whole(stderr, line);
   return kExitFailure;
 }
 
 Result<ManifestInput> read_standard_input() {
-  Result<std::string> text = read_stream(stdin);
-  if (!text) return fail("Can't read standard input");
-  if (!is_valid_utf8(text.value())) {
-    return fail("Can't read standard input: " + invalid_utf8_rendering());
+  Result<std::string> bytes = read_open_file(standard_input());
+  if (!bytes) return fail("Can't read standard input");
+  Result<std::string> text = utf8_text(std::move(bytes).value());
+  if (!text) {
+    Failure failure = std::move(text).failure();
+    failure.message = "Can't read standard input: " + failure.message;
+    return failure;
   }
   return ManifestInput{std::move(text).value(), "<stdin>"};
 }
 
-Result<ManifestInput> read_input(const Options& options) {
+/// The manifest the options name. A failure to read it sets `failed_path`
+/// to the path to show for the file (none for standard input).
+Result<ManifestInput> read_input(const Options& options, std::string& failed_path) {
   const std::string& path = options.path;
-  if (path == "-") return read_standard_input();
+  if (path == "-") {
+    Result<ManifestInput> input = read_standard_input();
+    if (!input && !input.failure().places.empty()) failed_path = "<stdin>";
+    return input;
+  }
   std::error_code ignored;
   if (std::filesystem::is_directory(std::filesystem::u8path(path), ignored)) {
+    const auto shown = [&](std::string_view name) {
+      return options.path_given ? join_path(path, name) : std::string(name);
+    };
     Result<CrateManifest> manifest = read_manifest(path);
-    if (!manifest) return fail(std::move(manifest).error());
+    if (!manifest) {
+      failed_path = shown("Cargo.toml");
+      return std::move(manifest).failure();
+    }
     const std::string name(manifest.value().file_name);
-    return ManifestInput{std::move(manifest).value().text,
-                         options.path_given ? join_path(path, name) : name};
+    return ManifestInput{std::move(manifest).value().text, shown(name)};
   }
-  Result<std::string> text = read_text_file(path);
-  if (!text) return fail("Can't open " + path + ": " + text.error());
+  // A pipe too, as in `quillmark <(…)`: the user asked for it.
+  Result<std::string> text =
+      read_manifest_file(path, terminal_safe(path), Accept::RegularFileOrPipe);
+  if (!text) {
+    failed_path = path;
+    return std::move(text).failure();
+  }
   return ManifestInput{std::move(text).value(), path};
 }
 
@@ -94,10 +115,12 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
-/// The README that the crate names, for --check and --write without FILE.
+/// The README that the crate names, for --check and --write without FILE;
+/// none when the manifest cannot be read, which the work then reports.
 Result<std::optional<std::string>> own_readme(const Options& options) {
-  const Result<ManifestInput> input = read_input(options);
-  if (!input) return {std::nullopt};  // the work reports it
+  std::string failed_path;
+  const Result<ManifestInput> input = read_input(options, failed_path);
+  if (!input) return {std::nullopt};
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) return {std::nullopt};
   std::string folder;
@@ -135,8 +158,16 @@ int document(const Options& options, std::string_view program) {
   const PackageTask task{options, false, write_command(options, program)};
   std::vector<bool> allow_used;
   const PackageReport report = work_on_package(
-      task, files, [&] { return read_input(options); }, allow_used);
-  if (!report.manifest_read) return report_failure(report.failure->message);
+      task, files, [&](std::string& failed_path) { return read_input(options, failed_path); },
+      allow_used);
+  if (!report.manifest_read) {
+    if (options.format == Options::Format::Json) {
+      write_output(failure_json(*report.failure));
+      return kExitFailure;
+    }
+    write_whole(stderr, "error: " + safe_lines(report.failure->message) + "\n" + report.details);
+    return kExitFailure;
+  }
   int status = kExitSuccess;
   if (options.format == Options::Format::Json) {
     if (report.failure) return report_failure(report.failure->message);
@@ -174,7 +205,7 @@ bool readme_as_manifest(const Options& options) {
 
 /// The hint for a README given as the manifest, after the run's own output.
 void hint_readme_options(const Options& options) {
-  const std::string file = shell_quote(options.path);
+  const std::string file = terminal_safe(shell_quote(options.path));
   write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean `--check " + file +
                           "` or `--write " + file + "`?\n");
 }

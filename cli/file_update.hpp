@@ -3,6 +3,8 @@
 // the old one, so that a crash leaves either the old file or the new one.
 // The file replaced is the file that was read: if the name comes to stand
 // for another file in between, or the file is changed, nothing is written.
+// Each system has its own implementation (file_update_posix.cpp,
+// file_update_windows.cpp) beside what they share (file_update.cpp).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "quillmark/result.hpp"
+#include "text_file.hpp"
 
 namespace quillmark::cli {
 
@@ -39,10 +42,10 @@ struct ReplaceOptions {
 class FileUpdate {
  public:
   /// Opens and reads the file at `path`, following a symbolic link to the
-  /// file it names now. Refuses anything but a regular file without
-  /// blocking (a named pipe is never opened). A failure is the rendering of
-  /// the error as Rust's std::io::Error shows it in debug form, or a sentence
-  /// that says what is wrong.
+  /// file it names now. Refuses anything but a regular file without waiting
+  /// and before a byte is read, as open_for_reading does. A failure is the
+  /// rendering of the error as Rust's std::io::Error shows it in debug form,
+  /// or a sentence that says what is wrong.
   static Result<FileUpdate> open(const std::string& path);
 
   FileUpdate(FileUpdate&& other) noexcept;
@@ -78,11 +81,12 @@ class FileUpdate {
   };
 
  private:
-#ifdef _WIN32
-  using Handle = void*;  // a HANDLE
-#else
-  using Handle = int;
-#endif
+  using Handle = FileHandle;
+  /// What handle_ holds once the file is closed, or moved to another
+  /// FileUpdate; and how it is closed.
+  static const Handle kNoHandle;
+  static void close_handle(Handle handle);
+
   FileUpdate(std::string path, Handle handle) : path_(std::move(path)), handle_(handle) {}
 
   std::string path_;

@@ -129,7 +129,7 @@ Result<std::string> documentation_json(const Documentation& documentation) {
   return "{\n" + std::move(fields).value() + "}\n";
 }
 
-std::string failure_json(const Failure& failure) {
+std::string error_json(const Failure& failure) {
   std::string json = "{\"message\": " + json_string(failure.message);
   if (failure.places.empty()) {
     json += ", \"line\": null, \"column\": null";
@@ -139,6 +139,10 @@ std::string failure_json(const Failure& failure) {
   }
   json += ", \"help\": " + (failure.help.empty() ? std::string("null") : json_string(failure.help));
   return json + "}";
+}
+
+std::string failure_json(const Failure& failure) {
+  return "{\n  \"version\": 1,\n  \"error\": " + error_json(failure) + "\n}\n";
 }
 
 }  // namespace quillmark::cli

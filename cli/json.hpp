@@ -17,8 +17,11 @@ Result<std::string> documentation_json(const Documentation& documentation);
 Result<std::string> documentation_fields(const Documentation& documentation,
                                          std::string_view indent);
 
-/// A failure as the JSON `error` object, on one line: its "message", and
-/// its "line", "column" and "help", null where it has none.
+/// A failure as a JSON object: its "message", the "line" and "column" of
+/// its place (null where it has none) and its "help" (null where it has none).
+std::string error_json(const Failure& failure);
+
+/// A failure as one document: `{"version": 1, "error": {…}}`.
 std::string failure_json(const Failure& failure);
 
 /// `text` as a JSON string: quoted, with `"`, `\` and every control

@@ -7,6 +7,7 @@
 
 #include "code_span.hpp"
 #include "shell_quote.hpp"
+#include "terminal_text.hpp"
 
 namespace quillmark::cli {
 namespace {
@@ -72,11 +73,11 @@ Result<LintReport> lint_package(const Documentation& documentation, std::string_
     const Description description = describe(finding);
     const std::string line = std::to_string(finding.position.line);
     const std::string indent(line.size(), ' ');
-    report.text += "warning: " + description.message + "\n";
-    report.text += indent + "--> " + std::string(manifest_path) + ":" + line + ":" +
+    report.text += "warning: " + terminal_safe(description.message) + "\n";
+    report.text += indent + "--> " + terminal_safe(manifest_path) + ":" + line + ":" +
                    std::to_string(finding.position.column) + "\n";
     report.text += indent + " |\n";
-    report.text += indent + " = help: " + description.help + "\n\n";
+    report.text += indent + " = help: " + terminal_safe(description.help) + "\n\n";
     ++report.warnings;
   }
   return report;
@@ -88,7 +89,7 @@ void finish_lint(LintReport& report, const std::vector<std::string>& allowed,
   std::unordered_set<std::string_view> warned;
   for (std::size_t i = 0; i < allowed.size(); ++i) {
     if ((i < used.size() && used[i]) || !warned.insert(allowed[i]).second) continue;
-    report.text += "warning: " + allow_option(allowed[i]) + " silences nothing\n\n";
+    report.text += "warning: " + terminal_safe(allow_option(allowed[i])) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {

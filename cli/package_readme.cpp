@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "manifest_file.hpp"
+#include "text_file.hpp"
 
 namespace quillmark::cli {
 namespace {

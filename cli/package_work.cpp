@@ -10,6 +10,7 @@
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
 #include "section_fault.hpp"
+#include "terminal_text.hpp"
 #include "test_hooks.hpp"
 
 namespace quillmark::cli {
@@ -30,7 +31,7 @@ OpenReadme open_readme(const PackageTask& task, const PackageFiles& files) {
     open.outcome = ReadmeOutcome::no_readme;
     return open;
   }
-  const std::string& shown = files.shown_readme;
+  const std::string shown = terminal_safe(files.shown_readme);  // in messages
   Result<FileUpdate> file = FileUpdate::open(*files.readme);
   if (!file) {
     open.outcome = ReadmeOutcome::failed;
@@ -60,7 +61,7 @@ OpenReadme open_readme(const PackageTask& task, const PackageFiles& files) {
 /// --write and --check: the README's section against the Markdown.
 void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme& open,
                  std::string_view markdown, const ListSource& source, PackageReport& report) {
-  const std::string& name = files.shown_readme;
+  const std::string name = terminal_safe(files.shown_readme);  // in messages
   FileUpdate& file = *open.file;
   const Section& section = open.section;
   const std::string& text = file.content();
@@ -94,7 +95,7 @@ void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme&
     report.readme = ReadmeOutcome::written;
     return;
   }
-  const DiffForm form = write_section_diff(name, section, old_content, content,
+  const DiffForm form = write_section_diff(files.shown_readme, section, old_content, content,
                                            [&](std::string_view piece) { report.diff += piece; });
   if (form == DiffForm::one_block) {
     report.note = "note: " + name +
@@ -102,8 +103,8 @@ void sync_readme(const PackageTask& task, const PackageFiles& files, OpenReadme&
                   "block, from the first changed line to the last\n";
   }
   report.readme = ReadmeOutcome::out_of_date;
-  report.failure =
-      fail(name + ": the feature list is out of date; run " + code_span(task.write_command));
+  report.failure = fail(name + ": the feature list is out of date; run " +
+                        code_span(terminal_safe(task.write_command)));
 }
 
 }  // namespace
@@ -118,15 +119,20 @@ PackageReport work_on_package(const PackageTask& task, const PackageFiles& files
   const bool list = options.readme == Options::Readme::None && !options.lint && !json;
   if (!open.file && !open.failure && !options.lint && !json && !list) return report;
 
-  const Result<ManifestInput> input = read_manifest();
+  std::string failed_path;
+  const Result<ManifestInput> input = read_manifest(failed_path);
   if (!input) {
-    report.failure = fail(input.error());
+    report.failure = input.failure();
+    if (!failed_path.empty()) {
+      report.details = safe_lines(failure_details(*report.failure, terminal_safe(failed_path), {}));
+    }
     return report;
   }
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) {
     report.failure = documentation.failure();
-    report.details = failure_details(*report.failure, input.value().shown_path, input.value().text);
+    report.details = safe_lines(failure_details(
+        *report.failure, terminal_safe(input.value().shown_path), input.value().text));
     return report;
   }
   if (!task.skip_unmarked && documentation.value().is_virtual()) {

@@ -23,8 +23,10 @@ struct ManifestInput {
   std::string shown_path;
 };
 
-/// Reads the package's manifest; called only when something needs it.
-using ManifestReader = std::function<Result<ManifestInput>()>;
+/// Reads the package's manifest; called only when something needs it. A
+/// failure to read it sets `failed_path` to the path to show for the file,
+/// if there is one (none for standard input).
+using ManifestReader = std::function<Result<ManifestInput>(std::string& failed_path)>;
 
 /// The package, as the run names it.
 struct PackageFiles {
@@ -68,7 +70,7 @@ struct PackageReport {
   /// before it.
   std::optional<Failure> failure;
   /// For a manifest that fails to read: the lines that follow the failure's
-  /// message, in rustc's form (see failure_details).
+  /// message, in rustc's form (see failure_details), safe for a terminal.
   std::string details;
   bool manifest_read = false;
   /// The lint's warnings for the findings, when asked for.

@@ -5,6 +5,7 @@
 
 #include "line_diff.hpp"
 #include "near_marker.hpp"
+#include "terminal_text.hpp"
 
 #include "code_span.hpp"
 
@@ -264,9 +265,11 @@ class DiffWriter {
     if (buffer_.size() >= kPiece) flush();
   }
 
+  /// A line of a file, shown as a terminal can show it; a CR of its ending
+  /// shows as `\r` where the endings differ.
   void line(char mark, const Line& line, bool visible_endings) {
     buffer_ += mark;
-    buffer_.append(line.text);
+    append_terminal_safe(buffer_, line.text);
     if (visible_endings && line.ending == Ending::crlf) buffer_.append("\\r");
     put("\n");
   }
@@ -340,7 +343,7 @@ struct DiffText {
 
 void write_header(DiffWriter& out, const DiffText& text, std::size_t line) {
   out.put("Diff in ");
-  out.put(text.file_name);
+  out.put(terminal_safe(text.file_name));
   out.put(" at line ");
   out.put(std::to_string(line));
   out.put(":\n");
@@ -598,7 +601,7 @@ DiffForm write_section_diff(std::string_view file_name, const Section& section,
   if (same_text(old_content, span.old_begin, span.old_end, new_content, span.new_begin,
                 span.new_end)) {
     out.put("Diff in ");
-    out.put(file_name);
+    out.put(terminal_safe(file_name));
     out.put(" at line ");
     out.put(std::to_string(section.first_line + prefix));
     out.put(": only the line endings differ: the README's lines end in ");

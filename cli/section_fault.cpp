@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "code_span.hpp"
+#include "terminal_text.hpp"
 
 namespace quillmark::cli {
 namespace {
@@ -41,9 +42,9 @@ std::string item_name(const Documentation& documentation, std::size_t index) {
   const std::string_view name = documentation.name(index);
   switch (documentation.items[index].kind) {
     case ItemKind::feature:
-      return "feature " + code_span(name);
+      return "feature " + terminal_safe(code_span(name));
     case ItemKind::dependency:
-      return "optional dependency " + code_span(name);
+      return "optional dependency " + terminal_safe(code_span(name));
     case ItemKind::text:
       break;
   }
@@ -96,14 +97,14 @@ std::string section_fault_message(const ContentFault& fault, std::string_view co
                                                      : " opens a code block that it does not close";
     const std::size_t line = manifest_line(source.manifest, culprit_line);
     what += " (";
-    if (line != 0) what += std::string(source.manifest_path) + ":" + std::to_string(line) + ": ";
-    what += code_span(trim_blanks(culprit_line)) + ")";
+    if (line != 0) what += terminal_safe(source.manifest_path) + ":" + std::to_string(line) + ": ";
+    what += terminal_safe(code_span(trim_blanks(culprit_line))) + ")";
   } else {
     what = "line " + std::to_string(section.first_line + fault.line) +
            " of the README, once the list is written,";
     what += fault.kind == ContentFault::Kind::marker ? " reads as a marker"
                                                      : " opens a code block that nothing closes";
-    what += " (" + code_span(wanted) + ")";
+    what += " (" + terminal_safe(code_span(wanted)) + ")";
   }
   what +=
       fault.kind == ContentFault::Kind::marker ? "; reword that line" : "; close the block there";

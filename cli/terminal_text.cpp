@@ -6,14 +6,29 @@
 
 namespace quillmark::cli {
 
+namespace {
+
+bool printable_ascii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7F;
+}
+
+}  // namespace
+
 std::string terminal_safe(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
+  append_terminal_safe(shown, text);
+  return shown;
+}
+
+void append_terminal_safe(std::string& shown, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte >= 0x20 && byte < 0x7F) {  // most text: printable ASCII
-      shown += text[pos++];
+    if (printable_ascii(text[pos])) {  // most text: runs of printable ASCII
+      const std::size_t begin = pos;
+      while (pos < text.size() && printable_ascii(text[pos])) ++pos;
+      shown.append(text.substr(begin, pos - begin));
       continue;
     }
     const Utf8Step step = decode_utf8(text, pos);
@@ -34,7 +49,17 @@ std::string terminal_safe(std::string_view text) {
       shown.append(text.substr(pos - step.length, step.length));
     }
   }
-  return shown;
+}
+
+std::string safe_lines(std::string_view text) {
+  std::string safe;
+  for (;;) {
+    const std::size_t feed = text.find('\n');
+    append_terminal_safe(safe, text.substr(0, feed));
+    if (feed == std::string_view::npos) return safe;
+    safe += '\n';
+    text.remove_prefix(feed + 1);
+  }
 }
 
 }  // namespace quillmark::cli

@@ -13,10 +13,10 @@
 #include "command.hpp"
 #include "crate_manifest.hpp"
 #include "json.hpp"
-#include "manifest_file.hpp"
 #include "package_work.hpp"
 #include "shell_quote.hpp"
 #include "terminal_text.hpp"
+#include "text_file.hpp"
 
 namespace quillmark::cli {
 namespace {
@@ -193,9 +193,12 @@ int run_workspace(const Options& options, const PackageChoice& choice,
   }
   const auto work = [&](Job& job) {
     const PackageTask task{options, true, job.write_command, "      "};
-    const ManifestReader read = [&]() -> Result<ManifestInput> {
+    const ManifestReader read = [&](std::string& failed_path) -> Result<ManifestInput> {
       Result<CrateManifest> manifest = read_manifest(job.manifest_folder);
-      if (!manifest) return fail(std::move(manifest).error());
+      if (!manifest) {
+        failed_path = relative_path(join_path(job.manifest_folder, "Cargo.toml"), current);
+        return std::move(manifest).failure();
+      }
       const std::string name(manifest.value().file_name);
       return ManifestInput{std::move(manifest).value().text,
                            relative_path(join_path(job.manifest_folder, name), current)};
@@ -231,7 +234,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       document += "      \"name\": " + json_string(member.name) + ",\n";
       document += "      \"manifest\": " + json_string(shown_manifest) + ",\n";
       if (report.failure) {
-        document += "      \"error\": " + failure_json(*report.failure) + "\n    }";
+        document += "      \"error\": " + error_json(*report.failure) + "\n    }";
         failed = true;
         continue;
       }
@@ -286,8 +289,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       // does; a manifest that fails fails the README too.
       if (readme_mode && (report.readme == ReadmeOutcome::none)) ++tally.readme_failed;
       if (options.lint && !report.manifest_read) ++tally.lint_failed;
-      write_text(stderr, "error: package `" + name + "`: " +
-                             terminal_safe(report.failure->message) + "\n" + report.details);
+      write_text(stderr, "error: package `" + name + "`: " + safe_lines(report.failure->message) +
+                             "\n" + report.details);
     }
     if (options.lint && report.manifest_read) {
       ++tally.linted;

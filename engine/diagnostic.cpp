@@ -47,6 +47,8 @@ std::size_t digits(std::size_t number) {
 }  // namespace
 
 std::string failure_details(const Failure& failure, std::string_view path, std::string_view text) {
+  // Columns are counted after a byte order mark, as an editor counts them.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::size_t width = 1;
   for (const FailurePlace& place : failure.places) width = std::max(width, digits(place.line));
   const std::string gutter(width, ' ');

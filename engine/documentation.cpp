@@ -14,7 +14,7 @@ namespace quillmark {
 
 Result<Documentation> read_documentation(std::string_view manifest) {
   if (static_cast<std::uint64_t>(manifest.size()) > kMaxManifestSize) {
-    return fail("Manifest too large: it must be smaller than 4 GiB");
+    return fail(kManifestTooLarge);
   }
   auto reading = engine::walk_manifest(engine::skip_byte_order_mark(manifest), nullptr);
   if (!reading) return std::move(reading).failure();

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "quillmark/text_place.hpp"
+
 namespace quillmark::engine {
 namespace {
 
@@ -27,19 +29,9 @@ FailurePlace noted(FailurePlace place, std::string note) {
 }  // namespace
 
 FailurePlace place_of(std::string_view text, const char* at) {
-  FailurePlace place{1, 1, {}};
   const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  if (at < begin || at > end) return place;  // not in the text: its start
-  for (const char* c = begin; c < at; ++c) {
-    if (*c == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
-      ++place.column;  // the first byte of a character
-    }
-  }
-  return place;
+  if (at < begin || at > begin + text.size()) return place_at(text, 0);  // not in the text
+  return place_at(text, static_cast<std::size_t>(at - begin));
 }
 
 Failure not_a_feature(std::string_view text, std::string_view line) {

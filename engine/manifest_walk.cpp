@@ -3,7 +3,6 @@
 
 #include "manifest_walk.hpp"
 
-#include <initializer_list>
 #include <utility>
 
 #include "lines.hpp"
@@ -13,12 +12,6 @@
 
 namespace quillmark::engine {
 namespace {
-
-std::string concat(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text.append(part);
-  return text;
-}
 
 /// Whether a table holds dev-dependencies, in either spelling cargo takes.
 bool is_dev_table(std::string_view table) {
@@ -268,7 +261,7 @@ class Walk {
       std::string comment;
       const std::size_t lines = documentation().lines.size();
       for (std::size_t i = lines - comment_lines_; i < lines; ++i) {
-        comment.append(concat({" ", documentation().line(i), "\n"}));
+        comment.append(" ").append(documentation().line(i)).append("\n");
       }
       return comment_above_key(text(), key, trim(comment));
     }

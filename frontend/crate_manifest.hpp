@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "quillmark/result.hpp"
+#include "text_file.hpp"
 
 namespace quillmark {
 
@@ -19,9 +20,16 @@ struct CrateManifest {
 
 /// Returns the manifest of the crate in `directory`: Cargo.toml, or
 /// Cargo.toml.orig when Cargo.toml holds no doc comments and the .orig file
-/// does. Cargo.toml.orig is read only then, and a failure to read it is
-/// ignored. A failure to read Cargo.toml gives "Can't open Cargo.toml: " and
-/// the error's rendering.
+/// does. Each must be a regular file. Cargo.toml.orig is read only then, and
+/// a failure to read it is ignored. A failure to read Cargo.toml is as
+/// read_manifest_file gives it.
 Result<CrateManifest> read_manifest(const std::string& directory);
+
+/// Reads the manifest at `path`, a file that `accept` admits (see
+/// read_text_file), and fails with "Can't open SHOWN: " and the error's
+/// rendering when it cannot; a file larger than a manifest may be fails
+/// with kManifestTooLarge, unread.
+Result<std::string> read_manifest_file(const std::string& path, std::string_view shown,
+                                       Accept accept);
 
 }  // namespace quillmark

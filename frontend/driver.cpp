@@ -5,6 +5,9 @@
 
 #include "args.hpp"
 #include "crate_manifest.hpp"
+#include "quillmark/diagnostic.hpp"
+#include "shown_path.hpp"
+#include "text_file.hpp"
 
 namespace quillmark {
 namespace {
@@ -15,6 +18,20 @@ Expansion error(std::string message) {
   return Expansion{Expansion::Kind::Error, std::move(message), std::nullopt};
 }
 
+/// A failure of the manifest at `path`, whose text is `text` (or none at
+/// hand): the message, then where it lies and what to do, in the form of
+/// rustc's own errors, which rustc indents under the message's first line.
+Expansion manifest_error(const Failure& failure, const std::string& path, std::string_view text) {
+  std::string message = failure.message;
+  std::string details = failure_details(failure, shown_path(path), text);
+  if (!details.empty()) {
+    details.pop_back();  // its last line feed: rustc ends the message's line itself
+    message += '\n';
+    message += details;
+  }
+  return error(std::move(message));
+}
+
 Expansion document_crate(const Args& args, const Environment& environment) {
   const Result<std::string> directory = env_var(environment, "CARGO_MANIFEST_DIR");
   if (!directory) {
@@ -23,10 +40,16 @@ Expansion document_crate(const Args& args, const Environment& environment) {
   }
 
   Result<CrateManifest> manifest = read_manifest(directory.value());
-  if (!manifest) return error(std::move(manifest).error());
+  if (!manifest) {
+    return manifest_error(manifest.failure(), join_path(directory.value(), "Cargo.toml"), {});
+  }
 
   Result<std::string> markdown = process_toml(manifest.value().text, args);
-  if (!markdown) return error(std::move(markdown).error());
+  if (!markdown) {
+    return manifest_error(markdown.failure(),
+                          join_path(directory.value(), manifest.value().file_name),
+                          manifest.value().text);
+  }
 
   return Expansion{Expansion::Kind::Literal, std::move(markdown).value(), std::nullopt};
 }

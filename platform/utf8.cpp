@@ -73,7 +73,7 @@ Utf8Step decode_utf8(std::string_view text, std::size_t pos) {
   return {scalar, length, true};
 }
 
-bool is_valid_utf8(std::string_view text) {
+std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     pos = ascii_run_end(text, pos);
@@ -83,10 +83,10 @@ bool is_valid_utf8(std::string_view text) {
       continue;
     }
     const Utf8Step step = decode_utf8(text, pos);
-    if (!step.valid) return false;
+    if (!step.valid) return pos;
     pos += step.length;
   }
-  return true;
+  return std::string_view::npos;
 }
 
 void append_utf8(std::string& out, char32_t scalar) {

@@ -21,8 +21,14 @@ struct Utf8Step {
 /// surrogates, values above U+10FFFF and truncated sequences are malformed.
 Utf8Step decode_utf8(std::string_view text, std::size_t pos);
 
+/// Where the first malformed sequence of `text` begins, or npos when the
+/// whole text is well-formed UTF-8.
+std::size_t first_invalid_utf8(std::string_view text);
+
 /// True when the whole text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
+inline bool is_valid_utf8(std::string_view text) {
+  return first_invalid_utf8(text) == std::string_view::npos;
+}
 
 /// Appends the UTF-8 encoding of `scalar` (a Unicode scalar value) to `out`.
 void append_utf8(std::string& out, char32_t scalar);

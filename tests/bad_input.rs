@@ -53,7 +53,25 @@ fn unreadable_manifests_are_compile_errors() {
     for (name, setup) in cases {
         let manifest_dir = setup(&scratch(&format!("unreadable-{}", name)));
         let outcome = expand(name, ManifestDir::Path(&manifest_dir), "");
-        assert_eq!(outcome.error(), rust_read_error(&manifest_dir.join("Cargo.toml")), "{}", name);
+        let manifest = manifest_dir.join("Cargo.toml");
+        assert_eq!(outcome.message(), rust_read_error(&manifest), "{}", name);
+        // The file is named by its path, with the place of the first byte
+        // that is not UTF-8.
+        let place = match name {
+            "invalid-utf8" => ":2:7",
+            "truncated-utf8" => ":2:4",
+            _ => "",
+        };
+        assert!(
+            format!("{}\n", outcome.error()).contains(&format!(
+                "--> {}{}\n",
+                manifest.display(),
+                place
+            )),
+            "{}: {}",
+            name,
+            outcome.error()
+        );
     }
 }
 
@@ -70,7 +88,46 @@ fn manifest_without_read_permission() {
         // Running as root: permission bits do not stop reading.
         assert_eq!(outcome.text(), "* **`x`** —  Readable after all\n");
     } else {
-        assert_eq!(outcome.error(), rust_read_error(&manifest));
+        assert_eq!(outcome.message(), rust_read_error(&manifest));
+    }
+}
+
+/// A manifest that is no regular file is refused, and a Cargo.toml.orig that
+/// is none is ignored, without rustc waiting on it: each named pipe here has
+/// no writer, so opening or reading it would wait for ever (the support
+/// module's timeout ends the run), and reading /dev/zero would fill memory.
+#[cfg(unix)]
+#[test]
+fn manifests_that_are_no_regular_files() {
+    use std::os::unix::fs::symlink;
+    type Make = fn(&Path);
+    let pipe: Make = |path| {
+        let status = std::process::Command::new("mkfifo").arg(path).status().unwrap();
+        assert!(status.success(), "mkfifo {}", path.display());
+    };
+    let zero: Make = |path| symlink("/dev/zero", path).unwrap();
+    use Expected::{Error, Text};
+    let undocumented = "[features]\nfoo = []\n";
+    let from_cargo_toml = || Text("*No documented features in Cargo.toml*".to_string());
+    let cases: Vec<(&str, &str, Make, Expected)> = vec![
+        ("pipe", "Cargo.toml", pipe, Error("it is a named pipe, not a regular file")),
+        ("zero", "Cargo.toml", zero, Error("it is a character device, not a regular file")),
+        ("orig-pipe", "Cargo.toml.orig", pipe, from_cargo_toml()),
+        ("orig-zero", "Cargo.toml.orig", zero, from_cargo_toml()),
+    ];
+    for (name, file, make, expected) in cases {
+        let dir = scratch(&format!("not-regular-{}", name));
+        if file == "Cargo.toml.orig" {
+            fs::write(dir.join("Cargo.toml"), undocumented).unwrap();
+        }
+        make(&dir.join(file));
+        let outcome = expand(name, ManifestDir::Path(&dir), "");
+        match expected {
+            Text(text) => assert_eq!(outcome.text(), text, "{}", name),
+            Error(why) => {
+                assert_eq!(outcome.message(), format!("Can't open Cargo.toml: {}", why), "{}", name)
+            }
+        }
     }
 }
 
@@ -137,7 +194,7 @@ fn odd_but_valid_text_is_documented() {
             Text(text) => assert!(outcome.text() == text, "{}: the expansion differs", name),
             // Newer compilers show a NUL in a message as U+2400.
             Error(message) => {
-                assert_eq!(outcome.error().replace('\u{2400}', "\0"), message, "{}", name)
+                assert_eq!(outcome.message().replace('\u{2400}', "\0"), message, "{}", name)
             }
         }
     }

@@ -35,9 +35,12 @@ fn expands_to_the_markdown_byte_for_byte() {
 #[test]
 fn manifest_failures_are_compile_errors_with_the_message() {
     for c in support::fixture_crates() {
-        if let Expected::Error(message) = &c.expected {
+        if let Expected::Error(failure) = &c.expected {
             let outcome = expand_crate(&c);
-            assert_eq!(outcome.error(), *message, "{}", c.name);
+            // rustc names the manifest by the path it shows for files outside
+            // its current folder.
+            let shown = format!(" {}:", c.dir.join("Cargo.toml").display());
+            assert_eq!(outcome.error().replace(&shown, " Cargo.toml:"), *failure, "{}", c.name);
             // Reported at the invocation.
             assert!(outcome.stderr().contains("quillmark::quillmark!()"), "{}", outcome.stderr());
         }

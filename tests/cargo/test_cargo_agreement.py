@@ -408,11 +408,13 @@ def check(case, work):
         # A misuse of `##` that cargo cannot see: the command's message is
         # what matters, for the manifest as it stands.
         (work / "Cargo.toml").write_text(case.text)
-        result = run_command(work / "Cargo.toml")
-        if result == (1, "", f"error: {case.expected_error}\n"):
+        status, stdout, stderr = run_command(work / "Cargo.toml")
+        # With --format json the failure is a document on standard output.
+        message = json.loads(stdout)["error"]["message"] if status == 1 and stdout else None
+        if (status, message, stderr) == (1, case.expected_error, ""):
             return []
         return [f"expected to fail with: {case.expected_error}",
-                f"exit status {result[0]}, standard error: {result[2].strip()}"]
+                f"exit status {status}, standard output: {stdout.strip()}"]
     data = tomllib.loads(case.text)
 
     if case.cargo_manifest is not None:

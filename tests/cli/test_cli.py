@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import COMMAND, SEP, UNDER_WINE, comparable, os_error
+from harness import COMMAND, SEP, UNDER_WINE, WINDOWS, comparable, os_error
 
 
 # The fixture crates, each with the output it gives beside it (see the README there).
@@ -35,6 +35,14 @@ def run(*args, stdin=b"", cwd=None):
     return subprocess.run(
         [*COMMAND, *args], input=stdin, capture_output=True, cwd=cwd, timeout=60
     )
+
+
+def low_memory_limit():
+    """Run in the child: 512 MiB of address space at the most."""
+    import resource
+
+    limit = 512 * 1024 * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
 
 class CliCase(unittest.TestCase):
@@ -65,6 +73,10 @@ class CliCase(unittest.TestCase):
                          comparable(b"error: " + message.encode() + b"\n"))
         self.assertEqual(result.returncode, 1)
 
+    def assert_file_failure(self, result, message, path):
+        """A file that cannot be read: the message, then the file's path."""
+        self.assert_failure(result, message + "\n --> " + path)
+
     def assert_usage_error(self, result, what):
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr, b"quillmark: " + what.encode() + b"\n" + USAGE)
@@ -94,7 +106,8 @@ class Inputs(CliCase):
                 folder = self.crate(name, {"Cargo.toml": WORKED_EXAMPLE})
                 self.assert_success(run(str(folder)), WORKED_EXAMPLE_MARKDOWN)
                 missing = str(folder / "nowhere.toml")
-                self.assert_failure(run(missing), "Can't open " + missing + ": " + NOT_FOUND)
+                self.assert_file_failure(run(missing), "Can't open " + missing + ": " + NOT_FOUND,
+                                         missing)
 
     def test_standard_input_redirected_from_a_file(self):
         # A file tells its size, so it is read into one allocation; what it
@@ -161,31 +174,98 @@ class ManifestChoice(CliCase):
                 self.assert_success(run(str(folder)), b"*No documented features in Cargo.toml*")
 
 
+@unittest.skipIf(WINDOWS, "named pipes and devices are POSIX files")
+class FileKinds(CliCase):
+    """A manifest in a folder is read only when it is a regular file; a path
+    named on the command line may be a pipe too. Nothing here may wait: each
+    named pipe has no writer, and opening or reading it would wait for one."""
+
+    UNDOCUMENTED = ManifestChoice.UNDOCUMENTED
+
+    @staticmethod
+    def fifo(path):
+        os.mkfifo(path)
+
+    @staticmethod
+    def zero(path):
+        path.symlink_to("/dev/zero")
+
+    def test_a_folders_manifest_that_is_no_regular_file(self):
+        for name, make, kind in [("pipe", self.fifo, "a named pipe"),
+                                 ("zero", self.zero, "a character device")]:
+            with self.subTest(name):
+                folder = self.crate(name, {})
+                make(folder / "Cargo.toml")
+                self.assert_file_failure(run(str(folder)),
+                                         "Can't open Cargo.toml: it is %s, not a regular file" % kind,
+                                         str(folder) + SEP + "Cargo.toml")
+
+    def test_an_orig_that_is_no_regular_file_is_ignored(self):
+        for name, make in [("pipe", self.fifo), ("zero", self.zero)]:
+            with self.subTest(name):
+                folder = self.crate(name, {"Cargo.toml": self.UNDOCUMENTED})
+                make(folder / "Cargo.toml.orig")
+                self.assert_success(run(str(folder)), b"*No documented features in Cargo.toml*")
+
+    def test_a_pipe_named_as_the_path_is_read(self):
+        manifest = "[features]\n## Through a pipe\nfoo = []\n".encode()
+        markdown = "* **`foo`** \u2014  Through a pipe\n".encode()
+        # As a shell's <(…) hands it over: /dev/fd/N, an anonymous pipe.
+        read_end, write_end = os.pipe()
+        with os.fdopen(write_end, "wb") as writer:
+            writer.write(manifest)
+        with os.fdopen(read_end, "rb"):
+            result = subprocess.run([*COMMAND, "/dev/fd/%d" % read_end], capture_output=True,
+                                    pass_fds=(read_end,), timeout=60)
+        self.assert_success(result, markdown)
+        # A named pipe, whose writer comes after the command opens it.
+        path = self.tmp / "pipe.toml"
+        os.mkfifo(path)
+        process = subprocess.Popen([*COMMAND, str(path)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        with open(path, "wb") as writer:
+            writer.write(manifest)
+        stdout, stderr = process.communicate(timeout=60)
+        self.assert_success(subprocess.CompletedProcess([], process.returncode, stdout, stderr),
+                            markdown)
+
+    def test_a_device_named_as_the_path_is_refused(self):
+        self.assert_file_failure(run("/dev/zero"),
+                                 "Can't open /dev/zero: it is a character device, not a regular file",
+                                 "/dev/zero")
+
+
+UTF8_HELP = "the file must be UTF-8, as cargo reads it; save it in that encoding"
+
+
 class FileFailures(CliCase):
     def test_missing_cargo_toml(self):
         folder = self.crate("empty", {})
-        self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + NOT_FOUND)
+        self.assert_file_failure(run(str(folder)), "Can't open Cargo.toml: " + NOT_FOUND,
+                                 str(folder) + SEP + "Cargo.toml")
 
     def test_missing_file(self):
         path = str(self.tmp / "nowhere.toml")
-        self.assert_failure(run(path), "Can't open " + path + ": " + NOT_FOUND)
+        self.assert_file_failure(run(path), "Can't open " + path + ": " + NOT_FOUND, path)
 
     def test_cargo_toml_that_is_a_directory(self):
         folder = self.crate("dir", {})
         (folder / "Cargo.toml").mkdir()
-        self.assert_failure(
+        self.assert_file_failure(
             run(str(folder)),
             "Can't open Cargo.toml: " + os_error((21, "IsADirectory", "Is a directory"),
-                                                 (5, "PermissionDenied", "Access is denied.")))
+                                                 (5, "PermissionDenied", "Access is denied.")),
+            str(folder) + SEP + "Cargo.toml")
 
     @unittest.skipIf(hasattr(os, "geteuid") and os.geteuid() == 0, "root reads any file")
     def test_unreadable_cargo_toml(self):
         folder = self.crate("locked", {"Cargo.toml": self.__class__.__name__})
         (folder / "Cargo.toml").chmod(0)
-        self.assert_failure(
+        self.assert_file_failure(
             run(str(folder)),
             "Can't open Cargo.toml: " + os_error((13, "PermissionDenied", "Permission denied"),
-                                                 (5, "PermissionDenied", "Access is denied.")))
+                                                 (5, "PermissionDenied", "Access is denied.")),
+            str(folder) + SEP + "Cargo.toml")
 
     def test_invalid_utf8(self):
         cases = {
@@ -202,8 +282,13 @@ class FileFailures(CliCase):
             with self.subTest(name):
                 data = b"[features]\n## Doc " + bad + b"\nfoo = []\n"
                 folder = self.crate(name.replace(" ", "-"), {"Cargo.toml": data})
-                self.assert_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8)
-                self.assert_failure(run("-", stdin=data), "Can't read standard input: " + INVALID_UTF8)
+                # The place of the first bad byte: line 2, after "## Doc ".
+                place = ":2:8\n  = help: " + UTF8_HELP
+                self.assert_file_failure(run(str(folder)), "Can't open Cargo.toml: " + INVALID_UTF8,
+                                         str(folder) + SEP + "Cargo.toml" + place)
+                self.assert_file_failure(run("-", stdin=data),
+                                         "Can't read standard input: " + INVALID_UTF8,
+                                         "<stdin>" + place)
 
     def test_largest_valid_sequences_are_accepted(self):
         text = "[features]\n## \u007f \u07ff \uffff \U0010ffff\nfoo = []\n"
@@ -219,7 +304,7 @@ class FixtureCrates(CliCase):
     Cargo.toml.orig is read only as a folder."""
 
     def expected(self, crate):
-        """The bytes of the crate's expected.md, or None and the message its
+        """The bytes of the crate's expected.md, or None and the failure its
         expected.err holds (less a final line feed)."""
         self.assertTrue((crate / "Cargo.toml").is_file(), "a fixture crate needs a Cargo.toml")
         markdown, message = crate / "expected.md", crate / "expected.err"
@@ -239,19 +324,22 @@ class FixtureCrates(CliCase):
                 inputs.append(("standard input", ("-",), crate / "Cargo.toml"))
             for how, args, stdin in inputs:
                 with self.subTest(crate.name, input=how):
-                    markdown, message = self.expected(crate)
+                    markdown, failure = self.expected(crate)
                     result = run(*args, stdin=stdin.read_bytes() if stdin else b"")
                     if markdown is not None:
                         self.assert_success(result, markdown)
                     else:
-                        self.assert_failure(result, message)
+                        # The manifest as this run names it.
+                        shown = "<stdin>" if stdin else str(crate) + SEP + "Cargo.toml"
+                        self.assert_failure(result, failure.replace(" Cargo.toml:", " %s:" % shown))
 
 
 class Edges(CliCase):
-    def test_a_message_with_a_nul_is_written_whole(self):
+    def test_a_message_with_a_nul_is_shown_whole(self):
         result = run("-", stdin=b"[package]\na\x00b = ]\n")
-        self.assertEqual(result.stderr,
-                         b"error: Parse error while parsing value a\x00b: unbalanced source\n")
+        self.assertEqual(result.stderr.split(b"\n")[0],
+                         "error: Parse error while parsing value a\u2400b: unbalanced source"
+                         .encode())
         self.assertEqual(result.returncode, 1)
 
     @unittest.skipIf(os.environ.get("QUILLMARK_SANITIZED") == "1",
@@ -259,21 +347,32 @@ class Edges(CliCase):
     @unittest.skipIf(os.name != "posix", "needs /dev/zero and resource limits")
     @unittest.skipIf(UNDER_WINE, "a low memory limit kills Wine itself")
     def test_running_out_of_memory_is_an_error_not_an_abort(self):
-        import resource
-
-        crate = self.tmp / "endless"
-        crate.mkdir()
-        (crate / "Cargo.toml").symlink_to("/dev/zero")
-        limit = 512 * 1024 * 1024
-
-        def low_limit():
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-
-        result = subprocess.run([*COMMAND, str(crate)], capture_output=True, timeout=120,
-                                preexec_fn=low_limit)
+        # Standard input is read whatever it is: here an endless device.
+        with open("/dev/zero", "rb") as endless:
+            result = subprocess.run([*COMMAND, "-"], stdin=endless, capture_output=True,
+                                    timeout=120, preexec_fn=low_memory_limit)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertTrue(result.stderr.startswith(b"error: "), result.stderr)
         self.assertEqual(result.stdout, b"")
+
+    def test_a_manifest_too_large_is_refused_unread(self):
+        # Sparse: 4 GiB that takes no room on the disk, and would take 4 GiB of
+        # memory to read.
+        crate = self.tmp / "huge"
+        crate.mkdir()
+        with open(crate / "Cargo.toml", "wb") as manifest:
+            manifest.truncate(4 * 1024 ** 3)
+        # A low memory limit shows it unread (where it spares Wine and the
+        # sanitizers' shadow memory).
+        limit = None
+        if not WINDOWS and os.environ.get("QUILLMARK_SANITIZED") != "1":
+            limit = low_memory_limit
+        for path in (crate, crate / "Cargo.toml"):
+            with self.subTest(path=path.name):
+                result = subprocess.run([*COMMAND, str(path)], capture_output=True, timeout=60,
+                                        preexec_fn=limit)
+                self.assert_file_failure(result, "Manifest too large: it must be smaller than 4 GiB",
+                                         str(crate) + SEP + "Cargo.toml")
 
 class CommandLine(CliCase):
     def test_usage_errors(self):
@@ -329,7 +428,9 @@ class MarkdownGivenAsManifest(CliCase):
                 self.assertEqual(result.returncode, as_input.returncode)
                 hint = ("help: %s is taken as the manifest; did you mean `--check %s` or `--write %s`?\n"
                         % (quoted, quoted, quoted))
-                self.assertEqual(result.stderr, as_input.stderr + hint.encode())
+                # Standard input is named `<stdin>` where a failure shows its place.
+                stderr = as_input.stderr.replace(b" <stdin>:", (" %s:" % name).encode())
+                self.assertEqual(result.stderr, stderr + hint.encode())
 
     def test_a_crate_folder_named_like_markdown_gets_no_hint(self):
         folder = self.crate("docs.md", {"Cargo.toml": WORKED_EXAMPLE})

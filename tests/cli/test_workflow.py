@@ -259,7 +259,9 @@ class ReadmeSection(Workflow):
         path = self.readme(START + "\nold\n" + END + "\n")
         (self.crate / "Cargo.toml").write_text("[features]\n## a\n#! b\n")
         result = run("--write", "README.md", cwd=self.crate)
-        self.assertEqual(result.stderr, b"error: Cannot mix ## and #! comments between features.\n")
+        self.assertTrue(result.stderr.startswith(
+            b"error: Cannot mix ## and #! comments between features.\n --> Cargo.toml:3:1\n"),
+            result.stderr)
         self.assertEqual(path.read_bytes(), (START + "\nold\n" + END + "\n").encode())
         (self.crate / "Cargo.toml").write_text(MANIFEST)
         missing = run("--check", "NOPE.md", cwd=self.crate)
@@ -422,10 +424,23 @@ class Json(Workflow):
         manifest = "[features]\n## tab\there \x01 \"q\" \\ \u2028 end\na = []\n"
         document = json.loads(run("--format=json", "-", stdin=manifest.encode()).stdout)
         self.assertEqual(document["items"][0]["description"], "tab\there \x01 \"q\" \\ \u2028 end")
-        failed = run("--format", "json", "-", stdin=b"##\n")
-        self.assertEqual(failed.stdout, b"")
-        self.assertEqual(failed.stderr, b"error: Found comment not associated with a feature\n")
-        self.assertEqual(failed.returncode, 1)
+        # A failure is one document on standard output too, with its place
+        # and help; null where it has none.
+        for args, stdin, line, column, help in [
+            (["-"], b"[features]\n  ## doc\n", 2, 3, True),
+            (["-"], b"[package]\n\xff", 2, 1, True),
+            (["nowhere.toml"], b"", None, None, False),
+        ]:
+            failed = run("--format", "json", *args, stdin=stdin, cwd=self.crate)
+            self.assertEqual((failed.returncode, failed.stderr), (1, b""))
+            document = json.loads(failed.stdout)
+            self.assertEqual(list(document), ["version", "error"])
+            self.assertEqual(document["version"], 1)
+            error = document["error"]
+            self.assertEqual(list(error), ["message", "line", "column", "help"])
+            self.assertEqual((error["line"], error["column"]), (line, column))
+            self.assertEqual(error["help"] is not None, help)
+        self.assertTrue(error["message"].startswith("Can't open nowhere.toml: Os { code: 2, "))
 
 
 class OwnReadme(Workflow):

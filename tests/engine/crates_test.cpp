@@ -1,6 +1,7 @@
 // The fixture crates of tests/crates through the engine: the Cargo.toml of
-// each gives the Markdown of its expected.md, or fails with the message that
-// its expected.err holds. A crate with a Cargo.toml.orig is about which of
+// each gives the Markdown of its expected.md, or fails as its expected.err
+// says: the message, then its places and help as failure_details() writes
+// them. A crate with a Cargo.toml.orig is about which of
 // the two files the macro reads, a choice made before the engine runs; it is
 // left to the harnesses that are given the crate's folder.
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmark/diagnostic.hpp"
 #include "quillmark/engine.hpp"
 #include "read_file.hpp"
 
@@ -22,8 +24,8 @@ using test::read_file;
 
 const fs::path kCrates = QUILLMARK_CRATES_DIR;
 
-/// The message an expected.err holds: the file, less a final line feed.
-std::string message_of(std::string file) {
+/// The failure an expected.err holds: the file, less a final line feed.
+std::string failure_of(std::string file) {
   if (!file.empty() && file.back() == '\n') file.pop_back();
   return file;
 }
@@ -43,7 +45,10 @@ void check_crate(const fs::path& crate) {
     EXPECT_EQ(result.value(), *markdown);
   } else {
     ASSERT_FALSE(result.ok()) << result.value();
-    EXPECT_EQ(result.error(), message_of(*message));
+    std::string failure =
+        result.error() + "\n" + failure_details(result.failure(), "Cargo.toml", *manifest);
+    failure.pop_back();
+    EXPECT_EQ(failure, failure_of(*message));
   }
 }
 

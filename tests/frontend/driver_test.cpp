@@ -11,6 +11,7 @@
 #include "read_file.hpp"
 #include "temp_dir.hpp"
 #include "testing/lexer.hpp"
+#include "text_file.hpp"
 
 namespace quillmark {
 namespace {
@@ -57,7 +58,7 @@ TEST(Quillmark, ExpandsToTheMarkdownOfTheManifest) {
   EXPECT_EQ(documentation(expand("", manifest_dir(kWorkedExample))), worked_example_markdown());
 }
 
-TEST(Quillmark, PassesTheLabelToTheGenerator) {
+TEST(Quillmark, PassesTheLabelToTheEngine) {
   TempDir dir;
   dir.write("Cargo.toml", "[features]\n## Fast mode\nfast = []\n");
   const Expansion expansion = expand(
@@ -111,19 +112,25 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
     const char* name;
     const char* toml;  ///< nullptr: no Cargo.toml
     const char* error;
+    const char* details;  ///< what follows the path, where the failure lies
   } cases[] = {
 #ifdef _WIN32
       {"missing manifest", nullptr,
-       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "The system cannot find the file specified." })",
+       ""},
 #else
       {"missing manifest", nullptr,
-       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+       R"(Can't open Cargo.toml: Os { code: 2, kind: NotFound, message: "No such file or directory" })",
+       ""},
 #endif
       {"manifest not UTF-8", "## caf\xE9\nx = []\n",
-       R"(Can't open Cargo.toml: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })"},
-      {"generator failure", "[package]\n## x\nname = \"demo\"\n",
-       R"(Comment cannot be associated with a feature: "x")"},
-      {"nothing documented", "[package]\nname = \"demo\"\n", nullptr},
+       R"(Can't open Cargo.toml: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" })",
+       ":1:7\n  = help: the file must be UTF-8, as cargo reads it; save it in that encoding"},
+      {"engine failure", "[package]\n## x\nname = \"demo\"\n",
+       R"(Comment cannot be associated with a feature: "x")",
+       ":3:1\n  |\n3 | name = \"demo\"\n  | ^\n  |\n  = help: `name` is neither a feature nor a "
+       "dependency: start the comment's lines with `#` instead of `##`"},
+      {"nothing documented", "[package]\nname = \"demo\"\n", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -134,7 +141,12 @@ TEST(Quillmark, TurnsManifestFailuresIntoCompileErrors) {
       continue;
     }
     ASSERT_EQ(expansion.kind, Expansion::Kind::Error) << c.name;
-    EXPECT_EQ(comparable(expansion.text), comparable(c.error)) << c.name;
+    // The message, then the lines that rustc indents under it: the manifest
+    // named by its path, absolute outside the current folder.
+    const std::string manifest = join_path(dir.path(), "Cargo.toml");
+    EXPECT_EQ(comparable(expansion.text),
+              comparable(std::string(c.error) + "\n --> " + manifest + c.details))
+        << c.name;
     EXPECT_FALSE(expansion.anchor.has_value()) << c.name;
   }
 }

@@ -62,6 +62,20 @@ impl Outcome {
         );
         message
     }
+
+    /// The error's message alone: its lines up to the first that says where
+    /// in the manifest the failure lies (`--> PATH…`).
+    pub fn message(&self) -> String {
+        let error = self.error();
+        let mut lines: Vec<&str> = Vec::new();
+        for line in error.split('\n') {
+            if line.trim_start().starts_with("--> ") {
+                break;
+            }
+            lines.push(line);
+        }
+        lines.join("\n")
+    }
 }
 
 /// Where `CARGO_MANIFEST_DIR` points for one compilation.

@@ -41,8 +41,10 @@ inline TextSpan span_in(std::string_view text, std::string_view part) {
           static_cast<std::uint32_t>(part.size())};
 }
 
-/// The largest manifest, in bytes, that the documentation can view.
+/// The largest manifest, in bytes, that the documentation can view, and the
+/// failure of a larger one.
 constexpr std::uint64_t kMaxManifestSize = UINT32_MAX;
+constexpr const char* kManifestTooLarge = "Manifest too large: it must be smaller than 4 GiB";
 
 enum class ItemKind : std::uint8_t { feature, dependency, text };
 
