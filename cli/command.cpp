@@ -14,6 +14,8 @@
 #include "json.hpp"
 #include "lint.hpp"
 #include "options.hpp"
+#include "package_readme.hpp"
+#include "package_work.hpp"
 #include "quillmark/diagnostic.hpp"
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
@@ -25,6 +27,7 @@
 #include "test_hooks.hpp"
 #include "text_file.hpp"
 #include "utf8.hpp"
+#include "workspace_run.hpp"
 
 #ifndef QUILLMARK_VERSION
 #define QUILLMARK_VERSION "unknown"
@@ -39,18 +42,6 @@ bool write_output(std::string_view text) {
   return write_whole(stdout, text) != Written::Failed;
 }
 
-/// `text` made safe for a terminal line by line: its line feeds are its own.
-std::string safe_lines(std::string_view text) {
-  std::string safe;
-  for (;;) {
-    const std::size_t feed = text.find('\n');
-    safe += terminal_safe(text.substr(0, feed));
-    if (feed == std::string_view::npos) return safe;
-    safe += '\n';
-    text.remove_prefix(feed + 1);
-  }
-}
-
 /// "error: " and the message, whole (a message may hold a NUL), on standard error.
 int report_failure(std::string_view message) {
   std::string line = "error: ";
@@ -60,29 +51,7 @@ int report_failure(std::string_view message) {
   return kExitFailure;
 }
 
-/// A failure to read or to document the manifest: with JSON, as one document
-/// on standard output; otherwise its message on standard error, then, as
-/// rustc writes them, the places in the manifest at `path` (a text `text`,
-/// or none at hand) and the help. Without a path the message stands alone.
-int report_manifest_failure(const Failure& failure, std::string_view path, std::string_view text,
-                            const Options& options) {
-  if (options.format == Options::Format::Json) {
-    write_output(failure_json(failure));
-    return kExitFailure;
-  }
-  std::string report = "error: " + safe_lines(failure.message) + "\n";
-  if (!path.empty()) report += safe_lines(failure_details(failure, terminal_safe(path), text));
-  write_whole(stderr, report);
-  return kExitFailure;
-}
-
-/// The manifest text, and the path to show for it in locations.
-struct Input {
-  std::string text;
-  std::string shown_path;
-};
-
-Result<Input> read_standard_input() {
+Result<ManifestInput> read_standard_input() {
   Result<std::string> bytes = read_open_file(standard_input());
   if (!bytes) return fail("Can't read standard input");
   Result<std::string> text = utf8_text(std::move(bytes).value());
@@ -91,15 +60,15 @@ Result<Input> read_standard_input() {
     failure.message = "Can't read standard input: " + failure.message;
     return failure;
   }
-  return Input{std::move(text).value(), "<stdin>"};
+  return ManifestInput{std::move(text).value(), "<stdin>"};
 }
 
 /// The manifest the options name. A failure to read it sets `failed_path`
 /// to the path to show for the file (none for standard input).
-Result<Input> read_input(const Options& options, std::string& failed_path) {
+Result<ManifestInput> read_input(const Options& options, std::string& failed_path) {
   const std::string& path = options.path;
   if (path == "-") {
-    Result<Input> input = read_standard_input();
+    Result<ManifestInput> input = read_standard_input();
     if (!input && !input.failure().places.empty()) failed_path = "<stdin>";
     return input;
   }
@@ -114,7 +83,7 @@ Result<Input> read_input(const Options& options, std::string& failed_path) {
       return std::move(manifest).failure();
     }
     const std::string name(manifest.value().file_name);
-    return Input{std::move(manifest).value().text, shown(name)};
+    return ManifestInput{std::move(manifest).value().text, shown(name)};
   }
   // A pipe too, as in `quillmark <(…)`: the user asked for it.
   Result<std::string> text =
@@ -123,7 +92,7 @@ Result<Input> read_input(const Options& options, std::string& failed_path) {
     failed_path = path;
     return std::move(text).failure();
   }
-  return Input{std::move(text).value(), path};
+  return ManifestInput{std::move(text).value(), path};
 }
 
 /// The command that brings FILE up to date, with the options that chose the
@@ -131,7 +100,13 @@ Result<Input> read_input(const Options& options, std::string& failed_path) {
 std::string write_command(const Options& options, std::string_view program) {
   std::string command(program);
   if (options.feature_label) command += " --feature-label " + shell_quote(*options.feature_label);
-  command += " --write " + shell_quote(options.readme_file);
+  if (!options.readme_file.empty()) {
+    // A FILE that begins with `-` is one only after `=`.
+    command += (options.readme_file[0] == '-' ? " --write=" : " --write ") +
+               shell_quote(options.readme_file);
+  } else {
+    command += " --write";
+  }
   if (options.path_given) {
     command += " ";
     if (options.path.size() > 1 && options.path[0] == '-') command += "-- ";
@@ -140,86 +115,78 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
-/// Writes a piece of the difference to standard output.
-void write_diff_piece(std::string_view piece) {
-  std::fwrite(piece.data(), 1, piece.size(), stdout);
-}
-
-/// --write and --check: the README's section against the Markdown.
-int sync_readme(const Options& options, std::string_view markdown, const ListSource& source,
-                std::string_view program) {
-  const std::string& name = options.readme_file;
-  const std::string shown = terminal_safe(name);  // in messages
-  Result<FileUpdate> file = FileUpdate::open(name);
-  if (!file) return report_failure("Can't open " + shown + ": " + file.error());
-  const std::string& text = file.value().content();
-  const Result<Section> found = find_section(text);
-  if (!found) return report_failure(shown + ": " + found.error());
-  const Section& section = found.value();
-  const std::string content = section_content(markdown, section.crlf);
-  const std::string_view old_content =
-      std::string_view(text).substr(section.begin, section.end - section.begin);
-  // A section already up to date reads back as it is.
-  if (old_content == content) return kExitSuccess;
-  if (!reads_back(text, section, content)) {
-    const std::optional<ContentFault> fault = first_content_fault(content);
-    return report_failure(shown + ": " +
-                          (fault ? section_fault_message(*fault, content, section, source)
-                                 : "the feature list would break the section"));
+/// The README that the crate names, for --check and --write without FILE;
+/// none when the manifest cannot be read, which the work then reports.
+Result<std::optional<std::string>> own_readme(const Options& options) {
+  std::string failed_path;
+  const Result<ManifestInput> input = read_input(options, failed_path);
+  if (!input) return {std::nullopt};
+  const Result<Documentation> documentation = read_documentation(input.value().text);
+  if (!documentation) return {std::nullopt};
+  std::string folder;
+  std::error_code ignored;
+  const std::filesystem::path path = std::filesystem::u8path(options.path);
+  if (options.path_given) {
+    folder =
+        std::filesystem::is_directory(path, ignored) ? options.path : path.parent_path().u8string();
   }
-  if (options.readme == Options::Readme::Write) {
-    const std::string_view whole = text;
-    const TestHooks hooks;
-    const Result<void> replaced =
-        file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
-                             hooks.replace_options());
-    if (!replaced) return report_failure("Can't write " + shown + ": " + replaced.error());
-    return kExitSuccess;
+  Result<std::optional<std::string>> readme = package_readme(documentation.value(), folder);
+  if (!readme) return fail(input.value().shown_path + ": " + readme.error());
+  if (!readme.value()) {
+    return fail(input.value().shown_path +
+                (documentation.value().readme_value == "false"
+                     ? " says `readme = false`"
+                     : " names no README, and there is no README.md, README.txt or README beside "
+                       "it") +
+                "; name the README as FILE");
   }
-  const DiffForm form = write_section_diff(name, section, old_content, content, write_diff_piece);
-  std::fflush(stdout);
-  if (form == DiffForm::one_block) {
-    write_whole(stderr, "note: " + shown +
-                            ": the difference is too large to compare line by line; it is shown "
-                            "as one block, from the first changed line to the last\n");
-  }
-  report_failure(shown + ": the feature list is out of date; run " +
-                 code_span(terminal_safe(write_command(options, program))));
-  return kExitFailure;
+  return readme;
 }
 
 int document(const Options& options, std::string_view program) {
-  std::string failed_path;
-  const Result<Input> input = read_input(options, failed_path);
-  if (!input) return report_manifest_failure(input.failure(), failed_path, {}, options);
-  const Result<Documentation> documentation = read_documentation(input.value().text);
-  if (!documentation) {
-    return report_manifest_failure(documentation.failure(), input.value().shown_path,
-                                   input.value().text, options);
+  PackageFiles files;
+  if (options.readme != Options::Readme::None) {
+    if (options.readme_file.empty()) {
+      Result<std::optional<std::string>> readme = own_readme(options);
+      if (!readme) return report_failure(readme.error());
+      files.readme = readme.value();
+    } else {
+      files.readme = options.readme_file;
+    }
+    if (files.readme) files.shown_readme = *files.readme;
   }
-
+  const PackageTask task{options, false, write_command(options, program)};
+  std::vector<bool> allow_used;
+  const PackageReport report = work_on_package(
+      task, files, [&](std::string& failed_path) { return read_input(options, failed_path); },
+      allow_used);
+  if (!report.manifest_read) {
+    if (options.format == Options::Format::Json) {
+      write_output(failure_json(*report.failure));
+      return kExitFailure;
+    }
+    write_whole(stderr, "error: " + safe_lines(report.failure->message) + "\n" + report.details);
+    return kExitFailure;
+  }
+  int status = kExitSuccess;
   if (options.format == Options::Format::Json) {
-    const Result<std::string> json = documentation_json(documentation.value());
-    if (!json) return report_failure(json.error());
-    if (!write_output(json.value())) return report_failure("Can't write to standard output");
+    if (report.failure) return report_failure(report.failure->message);
+    if (!write_output("{\n" + report.json + "}\n")) {
+      return report_failure("Can't write to standard output");
+    }
     return kExitSuccess;
   }
-  const std::string markdown = render_markdown(
-      documentation.value(), options.feature_label ? *options.feature_label : kDefaultFeatureLabel);
-  int status = kExitSuccess;
-  if (options.readme != Options::Readme::None) {
-    status = sync_readme(
-        options, markdown,
-        ListSource{documentation.value(), input.value().text, input.value().shown_path}, program);
-  } else if (!options.lint && !write_output(markdown)) {
+  if (!report.diff.empty()) write_output(report.diff);
+  write_whole(stderr, report.note);
+  if (report.failure) status = report_failure(report.failure->message);
+  if (options.readme == Options::Readme::None && !options.lint && !write_output(report.markdown)) {
     return report_failure("Can't write to standard output");
   }
   if (options.lint) {
-    const Result<LintReport> report =
-        lint(documentation.value(), input.value().shown_path, options.allowed);
-    if (!report) return report_failure(report.error());
-    write_whole(stderr, report.value().text);
-    if (report.value().warnings > 0) status = kExitFailure;
+    LintReport lint = report.lint;
+    finish_lint(lint, options.allowed, allow_used);
+    write_whole(stderr, lint.text);
+    if (lint.warnings > 0) status = kExitFailure;
   }
   return status;
 }
@@ -243,7 +210,29 @@ void hint_readme_options(const Options& options) {
                           "` or `--write " + file + "`?\n");
 }
 
-int run_checked(const std::vector<std::string>& arguments, std::string_view program) {
+/// The package flags: the run over the workspace's members, or, in the
+/// program that has no way to list them, a usage error that says which does.
+int document_packages(const Options& options, std::string_view program,
+                      const MemberSource* member_source) {
+  if (member_source == nullptr) {
+    const char* const flag = options.workspace           ? "--workspace"
+                             : !options.packages.empty() ? "--package"
+                                                         : "--manifest-path";
+    write_whole(stderr, std::string(program) + ": '" + flag +
+                            "' is a feature of `cargo quillmark`, which asks cargo for the "
+                            "workspace's members (`cargo install quillmark --features cli`); " +
+                            std::string(program) + " works on one crate\n");
+    return kExitUsage;
+  }
+  const Result<std::vector<WorkspaceMember>> members = (*member_source)(options.manifest_path);
+  if (!members) return report_failure(members.error());
+  return run_workspace(options,
+                       PackageChoice{options.workspace, options.packages, options.excluded},
+                       members.value(), program);
+}
+
+int run_checked(const std::vector<std::string>& arguments, std::string_view program,
+                const MemberSource* member_source) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) {
     write_whole(stderr, std::string(program) + ": " + parsed.usage_error + "\n" + usage(program));
@@ -258,6 +247,9 @@ int run_checked(const std::vector<std::string>& arguments, std::string_view prog
     case Options::Action::Document:
       break;
   }
+  if (options.package_mode() || (options.manifest_path && member_source == nullptr)) {
+    return document_packages(options, program, member_source);
+  }
   const int status = document(options, program);
   if (readme_as_manifest(options)) hint_readme_options(options);
   return status;
@@ -265,9 +257,10 @@ int run_checked(const std::vector<std::string>& arguments, std::string_view prog
 
 }  // namespace
 
-int run(const std::vector<std::string>& arguments, std::string_view program) noexcept {
+int run(const std::vector<std::string>& arguments, std::string_view program,
+        const MemberSource* member_source) noexcept {
   try {
-    return run_checked(arguments, program);
+    return run_checked(arguments, program, member_source);
   } catch (const std::bad_alloc&) {
     return report_failure("out of memory");
   } catch (const std::exception& failure) {

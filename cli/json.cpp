@@ -98,25 +98,35 @@ std::string json_string(std::string_view text) {
   return json + "\"";
 }
 
-Result<std::string> documentation_json(const Documentation& documentation) {
+Result<std::string> documentation_fields(const Documentation& documentation,
+                                         std::string_view indent) {
   const Result<Details> read = read_details(documentation);
   if (!read) return fail(read.error());
   const Details& details = read.value();
-  std::string json = "{\n  \"version\": 1,\n  \"items\": [";
-  const char* separator = "\n    ";
+  const std::string in(indent);
+  std::string json = in + "\"version\": 1,\n" + in + "\"items\": [";
+  const std::string first = "\n" + in + "  ";
+  const std::string next = "," + first;
+  const std::string* separator = &first;
   for (std::size_t i = 0; i < documentation.items.size(); ++i) {
-    json += separator + item_json(documentation, details, i);
-    separator = ",\n    ";
+    json += *separator + item_json(documentation, details, i);
+    separator = &next;
   }
-  json += documentation.items.empty() ? "],\n" : "\n  ],\n";
-  json += "  \"findings\": [";
-  separator = "\n    ";
+  json += documentation.items.empty() ? "],\n" : "\n" + in + "],\n";
+  json += in + "\"findings\": [";
+  separator = &first;
   for (const Finding& finding : details.findings) {
-    json += separator + finding_json(finding);
-    separator = ",\n    ";
+    json += *separator + finding_json(finding);
+    separator = &next;
   }
-  json += details.findings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  json += details.findings.empty() ? "]\n" : "\n" + in + "]\n";
   return json;
+}
+
+Result<std::string> documentation_json(const Documentation& documentation) {
+  Result<std::string> fields = documentation_fields(documentation, "  ");
+  if (!fields) return fields;
+  return "{\n" + std::move(fields).value() + "}\n";
 }
 
 std::string error_json(const Failure& failure) {

@@ -12,6 +12,11 @@ namespace quillmark::cli {
 /// lint's "findings".
 Result<std::string> documentation_json(const Documentation& documentation);
 
+/// The members of that document, without its braces: each of its lines
+/// begins with `indent`, and the last ends with a line feed, not a comma.
+Result<std::string> documentation_fields(const Documentation& documentation,
+                                         std::string_view indent);
+
 /// A failure as a JSON object: its "message", the "line" and "column" of
 /// its place (null where it has none) and its "help" (null where it has none).
 std::string error_json(const Failure& failure);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "code_span.hpp"
@@ -44,20 +45,29 @@ Description describe(const Finding& finding) {
 
 }  // namespace
 
-Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed) {
+Result<LintReport> lint_package(const Documentation& documentation, std::string_view manifest_path,
+                                const std::vector<std::string>& allowed, std::string_view package,
+                                std::vector<bool>& used) {
   const Result<Details> details = read_details(documentation);
   if (!details) return fail(details.error());
+  used.resize(allowed.size(), false);
+  // The entries that silence each name here: NAME, and PACKAGE/NAME when
+  // PACKAGE is this package.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> silencers;
+  silencers.reserve(allowed.size());
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    std::string_view name = allowed[i];
+    if (!package.empty() && name.size() > package.size() && name[package.size()] == '/' &&
+        name.compare(0, package.size(), package) == 0) {
+      name.remove_prefix(package.size() + 1);
+    }
+    silencers[name].push_back(i);
+  }
   LintReport report;
-  // Each name allowed, once however often it was given, and whether it has
-  // silenced a finding (or been reported for silencing none).
-  std::unordered_map<std::string_view, bool> used;
-  used.reserve(allowed.size());
-  for (const std::string& name : allowed) used.emplace(name, false);
   for (const Finding& finding : details.value().findings) {
-    const auto allowance = used.find(finding.name);
-    if (allowance != used.end()) {
-      allowance->second = true;
+    const auto allowance = silencers.find(finding.name);
+    if (allowance != silencers.end()) {
+      for (const std::size_t i : allowance->second) used[i] = true;
       continue;
     }
     const Description description = describe(finding);
@@ -70,17 +80,29 @@ Result<LintReport> lint(const Documentation& documentation, std::string_view man
     report.text += indent + " = help: " + terminal_safe(description.help) + "\n\n";
     ++report.warnings;
   }
-  for (const std::string& name : allowed) {
-    const auto allowance = used.find(name);
-    if (allowance->second) continue;
-    allowance->second = true;  // warned about once, however often it was given
-    report.text += "warning: " + terminal_safe(allow_option(name)) + " silences nothing\n\n";
+  return report;
+}
+
+void finish_lint(LintReport& report, const std::vector<std::string>& allowed,
+                 const std::vector<bool>& used) {
+  // Warned about once, however often it was given.
+  std::unordered_set<std::string_view> warned;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    if ((i < used.size() && used[i]) || !warned.insert(allowed[i]).second) continue;
+    report.text += "warning: " + terminal_safe(allow_option(allowed[i])) + " silences nothing\n\n";
     ++report.warnings;
   }
   if (report.warnings > 0) {
     report.text += "warning: " + std::to_string(report.warnings) +
                    (report.warnings == 1 ? " warning emitted\n" : " warnings emitted\n");
   }
+}
+
+Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
+                        const std::vector<std::string>& allowed) {
+  std::vector<bool> used;
+  Result<LintReport> report = lint_package(documentation, manifest_path, allowed, {}, used);
+  if (report) finish_lint(report.value(), allowed, used);
   return report;
 }
 

@@ -33,7 +33,10 @@ struct Entry {
   std::string_view value;    ///< the placeholder of the option's value (`FILE`); empty for a flag
   std::string_view choices;  ///< the values it may take (`markdown|json`); empty for any
   Place place;
-  bool repeatable;        ///< `...` in the usage
+  bool repeatable;  ///< `...` in the usage
+  /// The value may be left out: the next argument is the value unless it
+  /// begins with `-`; `--name=VALUE` always gives one.
+  bool optional_value;
   std::string_view help;  ///< its description in --help, its lines separated by `\n`
   Apply apply;
 };
@@ -85,6 +88,26 @@ std::optional<std::string> add_allowed(Options& options, std::string name) {
   return std::nullopt;
 }
 
+std::optional<std::string> set_workspace(Options& options, std::string) {
+  options.workspace = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> add_excluded(Options& options, std::string spec) {
+  options.excluded.push_back(std::move(spec));
+  return std::nullopt;
+}
+
+std::optional<std::string> add_package(Options& options, std::string spec) {
+  options.packages.push_back(std::move(spec));
+  return std::nullopt;
+}
+
+std::optional<std::string> set_manifest_path(Options& options, std::string path) {
+  options.manifest_path = std::move(path);
+  return std::nullopt;
+}
+
 std::optional<std::string> set_help(Options& options, std::string) {
   options.action = Options::Action::Help;
   return std::nullopt;
@@ -98,42 +121,69 @@ std::optional<std::string> set_version(Options& options, std::string) {
 /// The command line: every option and argument, in the order of the usage.
 /// The parser, the usage lines and the help all read this table.
 constexpr Entry kEntries[] = {
-    {"--feature-label", "", "LABEL", "", Place::Own, false,
+    {"--feature-label", "", "LABEL", "", Place::Own, false, false,
      "how a feature's name is shown; every \"{feature}\"\n"
      "in LABEL is replaced by the name (default:\n"
      "\"**`{feature}`**\")",
      set_feature_label},
-    {"--format", "", "FORMAT", "markdown|json", Place::Own, false,
+    {"--format", "", "FORMAT", "markdown|json", Place::Own, false, false,
      "markdown (the default) or json: the documentation\n"
      "as one JSON document, for other tools",
      set_format},
-    {"--write", "", "FILE", "", Place::Own, false,
+    {"--write", "", "FILE", "", Place::Own, false, true,
      "replace the lines between `<!-- quillmark start -->`\n"
-     "and `<!-- quillmark end -->` in FILE with the list",
+     "and `<!-- quillmark end -->` in FILE with the list;\n"
+     "without FILE, in the package's own README (its\n"
+     "`readme`, else README.md, README.txt or README)",
      set_write},
-    {"--check", "", "FILE", "", Place::OrPrevious, false,
+    {"--check", "", "FILE", "", Place::OrPrevious, false, true,
      "change nothing; fail with the difference when those\n"
-     "lines of FILE are not the list",
+     "lines of FILE (or of the package's README) are not\n"
+     "the list. FILE is the next argument unless it\n"
+     "begins with `-`; --check=FILE always names one",
      set_check},
-    {"--lint", "", "", "", Place::Own, false,
+    {"--lint", "", "", "", Place::Own, false, false,
      "warn about undocumented public features and optional\n"
      "dependencies (may be combined with --check)",
      set_lint},
-    {"--allow", "", "NAME", "", Place::InPrevious, true,
-     "with --lint: no warning for NAME (repeatable)", add_allowed},
-    {"PATH", "", "", "", Place::Own, false,
+    {"--allow", "", "NAME", "", Place::InPrevious, true, false,
+     "with --lint: no warning for NAME; PACKAGE/NAME only\n"
+     "in the package PACKAGE (repeatable)",
+     add_allowed},
+    {"--workspace", "", "", "", Place::Own, false, false,
+     "cargo quillmark only: every member of the\n"
+     "workspace, as `cargo metadata` lists them; members\n"
+     "whose README has no markers are skipped",
+     set_workspace},
+    {"--exclude", "", "SPEC", "", Place::InPrevious, true, false,
+     "with --workspace: leave out the members SPEC matches", add_excluded},
+    {"--package", "-p", "SPEC", "", Place::Own, true, false,
+     "cargo quillmark only: the member SPEC names (NAME,\n"
+     "NAME@VERSION or a glob such as 'serde_*')",
+     add_package},
+    {"--manifest-path", "", "PATH", "", Place::Own, false, false,
+     "the manifest cargo starts from for --workspace and\n"
+     "--package; without them, the crate it names",
+     set_manifest_path},
+    {"PATH", "", "", "", Place::Own, false, false,
      "a crate directory (default: the current one), a\n"
      "manifest file, or - to read the manifest from\n"
      "standard input",
      set_path},
-    {"--help", "-h", "", "", Place::Alone, false, "print this help", set_help},
-    {"--version", "-V", "", "", Place::Alone, false, "print the version", set_version},
+    {"--help", "-h", "", "", Place::Alone, false, false, "print this help", set_help},
+    {"--version", "-V", "", "", Place::Alone, false, false, "print the version", set_version},
 };
 
 const char* const kAbout =
     "Prints the Markdown list of a crate's features, documented by `## ` and `#! `\n"
     "comment lines in its Cargo.toml, as the quillmark! macro expands it; keeps a\n"
     "README's copy of that list up to date, and points out what is undocumented.\n";
+
+const char* const kPackages =
+    "Packages: --workspace and --package choose members as cargo does, from the\n"
+    "workspace of the current folder or of --manifest-path; they take no PATH (nor\n"
+    "-, standard input), a FILE only for one --package, and not each other. Each\n"
+    "member's messages name it, and a summary line ends the run.\n";
 
 const char* const kExitStatus =
     "Exit status: 0 on success, 1 when the manifest cannot be read or documented,\n"
@@ -245,6 +295,41 @@ std::optional<std::string> missing_need(const std::vector<unsigned>& given) {
   return std::nullopt;
 }
 
+/// What the package flags make no sense with.
+std::optional<std::string> package_conflict(const Options& options) {
+  const bool packages = !options.packages.empty();
+  if (options.workspace && packages) {
+    return "'--workspace' and '--package' cannot be combined: '--workspace' takes every member, "
+           "less those of '--exclude'";
+  }
+  if (!options.workspace && !packages) {
+    if (options.manifest_path && options.path_given) {
+      return "'--manifest-path' and PATH both name the manifest; give one of them";
+    }
+    if (options.readme != Options::Readme::None && options.readme_file.empty() &&
+        options.path == "-") {
+      return "'--check' and '--write' without FILE need the crate's folder, and standard input "
+             "has none; name the FILE";
+    }
+    return std::nullopt;
+  }
+  const std::string flags = options.workspace ? "'--workspace'" : "'--package'";
+  if (options.path_given) {
+    return flags +
+           " takes the workspace from the current folder or '--manifest-path', not from "
+           "PATH";
+  }
+  if (!options.readme_file.empty() && (options.workspace || options.packages.size() > 1)) {
+    return "a FILE for '--check' or '--write' names the README of one package; leave it out to "
+           "use each package's own";
+  }
+  if (options.readme == Options::Readme::None && !options.lint &&
+      options.format != Options::Format::Json) {
+    return flags + " needs '--check', '--write', '--lint' or '--format json'";
+  }
+  return std::nullopt;
+}
+
 /// The combinations of values that make no sense together, checked once all
 /// is read.
 std::optional<std::string> conflict(const Options& options) {
@@ -260,15 +345,15 @@ std::optional<std::string> conflict(const Options& options) {
   if (options.lint && options.readme == Options::Readme::Write) {
     return "'--lint' cannot be combined with '--write'";
   }
-  return std::nullopt;
+  return package_conflict(options);
 }
 
 /// An entry as the usage shows it: `--format markdown|json`.
 std::string usage_form(const Entry& entry) {
-  std::string form(entry.name);
+  std::string form(entry.short_name.empty() ? entry.name : entry.short_name);
   if (!entry.value.empty()) {
-    form += ' ';
-    form += entry.choices.empty() ? entry.value : entry.choices;
+    const std::string value(entry.choices.empty() ? entry.value : entry.choices);
+    form += entry.optional_value ? " [" + value + "]" : " " + value;
   }
   return form;
 }
@@ -299,7 +384,10 @@ std::string help_form(const Entry& entry) {
   std::string form;
   if (!entry.short_name.empty()) form = std::string(entry.short_name) + ", ";
   form += entry.name;
-  if (!entry.value.empty()) form += " " + std::string(entry.value);
+  if (!entry.value.empty()) {
+    form += entry.optional_value ? " [" + std::string(entry.value) + "]"
+                                 : " " + std::string(entry.value);
+  }
   return form;
 }
 
@@ -346,6 +434,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     } else if (!entry->value.empty()) {
       if (arg.size() > entry->name.size() && arg[entry->name.size()] == '=') {
         value = arg.substr(entry->name.size() + 1);
+      } else if (entry->optional_value) {
+        if (i + 1 < arguments.size() && arguments[i + 1].rfind('-', 0) != 0) {
+          value = arguments[++i];
+        }
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
@@ -360,6 +452,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   }
   if (auto what = missing_need(given)) return usage_error(std::move(*what));
   if (auto what = conflict(options)) return usage_error(std::move(*what));
+  // Without the package flags, --manifest-path names the crate as PATH does.
+  if (options.manifest_path && !options.package_mode()) {
+    options.path = *options.manifest_path;
+    options.path_given = true;
+  }
   return {options, {}};
 }
 
@@ -395,7 +492,7 @@ std::string help(std::string_view program) {
   for (const Entry& entry : kEntries) width = std::max(width, help_form(entry).size());
   const std::size_t column = 2 + width + 2;
   return usage(program) + "\n" + kAbout + "\nArguments:\n" + help_rows(true, column) +
-         "\nOptions:\n" + help_rows(false, column) + "\n" + kExitStatus;
+         "\nOptions:\n" + help_rows(false, column) + "\n" + kPackages + "\n" + kExitStatus;
 }
 
 }  // namespace quillmark::cli

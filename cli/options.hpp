@@ -20,9 +20,17 @@ struct Options {
   bool path_given = false;
   Format format = Format::Markdown;
   Readme readme = Readme::None;
-  std::string readme_file;  ///< the FILE of --write or --check
+  std::string readme_file;  ///< the FILE of --write or --check; empty for the package's own
   bool lint = false;
-  std::vector<std::string> allowed;  ///< the NAMEs of --allow
+  std::vector<std::string> allowed;   ///< the NAMEs of --allow
+  bool workspace = false;             ///< --workspace
+  std::vector<std::string> packages;  ///< the SPECs of --package
+  std::vector<std::string> excluded;  ///< the SPECs of --exclude
+  /// --manifest-path: the manifest cargo starts from for the package flags.
+  std::optional<std::string> manifest_path;
+
+  /// Whether the run is over the packages of a workspace.
+  bool package_mode() const { return workspace || !packages.empty(); }
 };
 
 /// Either the options, or the one-line reason the command line is unusable.

@@ -149,6 +149,9 @@ bool is_marker(std::string_view line) {
 /// Reads a file line by line for its markers.
 class SectionScan {
  public:
+  /// Whether a marker line has been read.
+  bool saw_marker() const { return start_line_ != 0 || end_line_ != 0 || !failure_.empty(); }
+
   /// Reads the next line, `text` without its line ending. Returns false once
   /// a marker repeats: the file then has no usable section, whatever follows.
   bool read(std::string_view text, std::size_t begin, std::size_t next, bool crlf) {
@@ -517,6 +520,12 @@ Result<Section> find_section(std::string_view file) {
   SectionScan scan;
   scan_lines(scan, file, 0);
   return scan.result();
+}
+
+bool has_marker(std::string_view file) {
+  SectionScan scan;
+  scan_lines(scan, file, 0);
+  return scan.saw_marker();
 }
 
 std::string section_content(std::string_view markdown, bool crlf) {

@@ -47,6 +47,10 @@ std::string_view trim_blanks(std::string_view text);
 /// own margins.
 Result<Section> find_section(std::string_view file);
 
+/// Whether a line of `file` outside code blocks is a start or end marker:
+/// a file without one has no section to keep, rather than a broken one.
+bool has_marker(std::string_view file);
+
 /// The section's new content: the Markdown, ending with a line feed, in the
 /// file's line endings.
 std::string section_content(std::string_view markdown, bool crlf);

@@ -51,4 +51,15 @@ void append_terminal_safe(std::string& shown, std::string_view text) {
   }
 }
 
+std::string safe_lines(std::string_view text) {
+  std::string safe;
+  for (;;) {
+    const std::size_t feed = text.find('\n');
+    append_terminal_safe(safe, text.substr(0, feed));
+    if (feed == std::string_view::npos) return safe;
+    safe += '\n';
+    text.remove_prefix(feed + 1);
+  }
+}
+
 }  // namespace quillmark::cli

@@ -14,6 +14,9 @@ namespace quillmark::cli {
 /// byte for byte, so text without such characters reads as it is.
 std::string terminal_safe(std::string_view text);
 
+/// `text` made safe line by line: its own line feeds stay line feeds.
+std::string safe_lines(std::string_view text);
+
 /// Appends `terminal_safe(text)` to `shown`.
 void append_terminal_safe(std::string& shown, std::string_view text);
 

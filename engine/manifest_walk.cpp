@@ -125,6 +125,9 @@ class Walk {
     const std::size_t close = line.find(']', 1);
     if (close == std::string_view::npos) return header_not_closed(text(), line);
     table_ = trim(line.substr(1, close - 1));
+    const std::string_view root = trim(table_.substr(0, table_.find('.')));
+    if (root == "package") documentation().has_package = true;
+    if (root == "workspace") documentation().has_workspace = true;
     in_features_ = table_ == "features";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = in_dependencies_ && is_dev_table(table_);
@@ -191,12 +194,22 @@ class Walk {
         return listed;
       }
     }
+    if (table_ == "package") package_key(trim(line.substr(0, equals)), value.value());
     if (dependency_table_.open && key_declares_optional(key, value.value())) {
       dependency_table_.optional = true;
     }
     if (details_ != nullptr && in_dependencies_) note_dependency(key, value.value());
     if (!comment_pending()) return {};
     return document_key(key, value.value());
+  }
+
+  /// Keeps the value of the package's `readme`, which names its README.
+  void package_key(std::string_view key, std::string_view value) {
+    if (key_name(key) == "readme") {
+      documentation().readme_value = std::string(trim(value));
+    } else if (starts_with(key, "readme") && starts_with(trim(key.substr(6)), ".")) {
+      documentation().readme_value = "{ workspace = true }";
+    }
   }
 
   /// Reads a value of the `features` table, which must be a list, and keeps

@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 
 registry=/usr/share/cargo/registry
 config=.cargo/config.toml
-# cc builds the macro; trybuild runs the UI tests.
-packages=(librust-cc-dev librust-trybuild-dev)
+# cc builds the macro; trybuild runs the UI tests; serde_json reads
+# `cargo metadata` for the command built with the `cli` feature.
+packages=(librust-cc-dev librust-trybuild-dev librust-serde-json-dev)
 
 crates_io_reachable() {
   if command -v curl >/dev/null 2>&1; then

@@ -42,6 +42,20 @@ scripts/install-deps.sh $(python3 "$agreement" --packages)
 cargo build -q --features cli --bin cargo-quillmark
 python3 "$agreement" target/debug/cargo-quillmark
 
+step "a crate that uses the macro builds no dependency of the command"
+# serde_json comes with the cli feature only.
+extra=$(cargo tree -q -e normal -p quillmark --prefix none | grep -v '^quillmark ' || true)
+if [ -n "$extra" ]; then
+  echo "rust-tests: the macro alone depends on: $extra" >&2
+  exit 1
+fi
+cargo tree -q -e normal -p quillmark --prefix none --features cli | grep -q '^serde_json '
+
+step "the command over workspaces, as cargo lists their members"
+python3 tests/cargo/test_workspace.py target/debug/cargo-quillmark
+# This repository's own workspace, as its CI would check it.
+PATH="$PWD/target/debug:$PATH" cargo quillmark --workspace --check --lint
+
 step "the cargo-built command's entry"
 python3 tests/cli/test_entries.py target/debug/cargo-quillmark
 
@@ -98,6 +112,8 @@ if [ "$msrv" -eq 1 ]; then
     export RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc CARGO_TARGET_DIR=target/msrv
     /usr/bin/cargo build -q --workspace --all-targets
     /usr/bin/cargo test -p quillmark --lib --test '*'
+    /usr/bin/cargo build -q --features cli --bin cargo-quillmark
+    CARGO=/usr/bin/cargo python3 tests/cargo/test_workspace.py target/msrv/debug/cargo-quillmark
     CARGO=/usr/bin/cargo python3 tests/build/test_user_builds.py
     CARGO=/usr/bin/cargo python3 tests/build/test_readme_snippets.py
   else

@@ -96,4 +96,9 @@ scripts/wine-run.sh "$cargo_quillmark" quillmark --check examples/demo/README.md
 cmp <(scripts/wine-run.sh "$cargo_quillmark" quillmark examples/demo </dev/null) \
   <(scripts/wine-run.sh "$build/cli/quillmark.exe" examples/demo </dev/null)
 
+# The workspace run over a given list of members is among the C++ tests
+# above (cli.WorkspaceRun); the one through cargo is not run here.
+echo "windows-tests: skipped tests/cargo/test_workspace.py: it runs cargo, which lists the" \
+  "members and cannot run under Wine"
+
 step "done"

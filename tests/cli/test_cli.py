@@ -22,7 +22,9 @@ WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 
 # Every option, as --help names them.
 USAGE = (b"Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
-         b"                 [--write FILE | --check FILE] [--lint [--allow NAME]...] [PATH]\n"
+         b"                 [--write [FILE] | --check [FILE]] [--lint [--allow NAME]...]\n"
+         b"                 [--workspace [--exclude SPEC]...] [-p SPEC]...\n"
+         b"                 [--manifest-path PATH] [PATH]\n"
          b"       quillmark -h | --help | -V | --version\n")
 NOT_FOUND = os_error((2, "NotFound", "No such file or directory"),
                      (2, "NotFound", "The system cannot find the file specified."))
@@ -131,6 +133,18 @@ class Inputs(CliCase):
     def test_manifest_without_doc_comments(self):
         self.assert_success(run("-", stdin=b"[package]\nname = 'x'\n"),
                             b"*No documented features in Cargo.toml*")
+
+    def test_a_virtual_manifest_is_reported_with_a_hint(self):
+        hint = (" is a virtual manifest: it has a `[workspace]` table and no `[package]`, so it "
+                "documents no features; use `cargo quillmark --workspace` for its members")
+        virtual = "[workspace]\nmembers = [\"a\"]\n\n[workspace.package]\nversion = \"1.0.0\"\n"
+        folder = self.crate("root", {"Cargo.toml": virtual})
+        self.assert_failure(run(cwd=folder), "Cargo.toml" + hint)
+        self.assert_failure(run("-", stdin=virtual.encode()), "<stdin>" + hint)
+        # A root package is no virtual manifest, nor is a manifest of neither.
+        for manifest in ["[package.metadata.x]\n" + virtual, "[features]\n"]:
+            with self.subTest(manifest=manifest):
+                self.assertEqual(run("-", stdin=manifest.encode()).returncode, 0)
 
 
 class ManifestChoice(CliCase):

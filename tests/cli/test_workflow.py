@@ -443,14 +443,72 @@ class Json(Workflow):
         self.assertTrue(error["message"].startswith("Can't open nowhere.toml: Os { code: 2, "))
 
 
+class OwnReadme(Workflow):
+    """--check and --write without FILE: the README the crate names, as cargo
+    picks it."""
+
+    def test_the_readme_cargo_would_pick(self):
+        section = START + "\nold\n" + END + "\n"
+        cases = [
+            # (manifest lines added to [package], files, the README used)
+            ("", {"README.md": section, "README.txt": section}, "README.md"),
+            ("", {"README.txt": section, "README": section}, "README.txt"),
+            ("", {"README": section}, "README"),
+            ('readme = "docs/guide.md"\n', {"docs/guide.md": section, "README.md": section},
+             "docs/guide.md"),
+            ("readme = true\n", {"README.md": section}, "README.md"),
+        ]
+        for extra, files, used in cases:
+            with self.subTest(extra=extra, files=sorted(files)):
+                for old in self.crate.iterdir():
+                    if old.name != "Cargo.toml":
+                        old.unlink() if old.is_file() else __import__("shutil").rmtree(old)
+                (self.crate / "Cargo.toml").write_text(
+                    MANIFEST.replace('name = "demo"\n', 'name = "demo"\n' + extra))
+                for name, text in files.items():
+                    (self.crate / name).parent.mkdir(exist_ok=True)
+                    self.readme(text, name)
+                stale = run("--check", "--lint", "--allow", "simd", "--allow", "_internal",
+                            "--allow", "rand", cwd=self.crate)
+                self.assertEqual(stale.returncode, 1, stale.stderr)
+                self.assertIn(("Diff in %s at line 2:" % used).encode(), stale.stdout)
+                self.assertIn(b"run `quillmark --write`", stale.stderr)
+                write = run("--write", cwd=self.crate)
+                self.assertEqual(write.returncode, 0, write.stderr)
+                for name in files:
+                    self.assertEqual(b"old" in (self.crate / name).read_bytes(), name != used)
+                # From elsewhere, PATH names the crate; the README is beside it.
+                self.assertEqual(run(str(self.crate), "--check").returncode, 0)
+
+    def test_no_readme_to_find(self):
+        for extra, message in [
+            ("readme = false\n", b"error: Cargo.toml says `readme = false`; name the README as "
+                                 b"FILE\n"),
+            ("", b"error: Cargo.toml names no README, and there is no README.md, README.txt or "
+                 b"README beside it; name the README as FILE\n"),
+            ("readme.workspace = true\n",
+             b"error: Cargo.toml: the package's README is inherited from the workspace "
+             b"(`readme.workspace = true`), which only cargo resolves; name it as FILE, or choose "
+             b"the package with `cargo quillmark -p`\n"),
+        ]:
+            with self.subTest(extra=extra):
+                (self.crate / "Cargo.toml").write_text(
+                    MANIFEST.replace('name = "demo"\n', 'name = "demo"\n' + extra))
+                result = run("--check", cwd=self.crate)
+                self.assertEqual(result.stderr, message)
+                self.assertEqual(result.returncode, 1)
+
+
 class UsageErrors(Workflow):
     def test_combinations_and_missing_values(self):
         for args in [
             ["--format", "yaml"],
             ["--format"],
             ["--write", "a.md", "--check", "b.md"],
-            ["--write"],
-            ["--check"],
+            ["--check", "-"],
+            ["--workspace", "--check"],  # a feature of the cargo-built command
+            ["-p", "demo", "--lint"],
+            ["--manifest-path", "Cargo.toml"],
             ["--allow", "x"],
             ["--lint", "--allow"],
             ["--lint", "--write", "a.md"],
@@ -465,7 +523,9 @@ class UsageErrors(Workflow):
 
     def test_help_lists_the_options(self):
         text = run("--help").stdout
-        for option in [b"--write FILE", b"--check FILE", b"--lint", b"--allow NAME", b"--format"]:
+        for option in [b"--write [FILE]", b"--check [FILE]", b"--lint", b"--allow NAME", b"--format",
+                       b"--workspace", b"-p, --package SPEC", b"--exclude SPEC",
+                       b"--manifest-path PATH"]:
             self.assertIn(option, text)
 
 

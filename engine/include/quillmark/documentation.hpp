@@ -72,6 +72,17 @@ struct Documentation {
   /// text block, after `#!`) of each, empty for a bare marker, otherwise
   /// starting with its space.
   std::vector<TextSpan> lines;
+  /// Whether the manifest has a `[package]` table (or one below it, such
+  /// as `[package.metadata]`), and a `[workspace]` table.
+  bool has_package = false;
+  bool has_workspace = false;
+  /// The value of the `[package]` table's `readme` key as written (trimmed,
+  /// comments cut), "{ workspace = true }" for `readme.workspace = true`,
+  /// and empty when there is no such key.
+  std::string readme_value;
+
+  /// A workspace's root manifest without a package of its own.
+  bool is_virtual() const { return has_workspace && !has_package; }
 
   /// The text that `span` stands for.
   std::string_view view(TextSpan span) const { return view_in(text, span); }

@@ -1,12 +1,19 @@
 //! `cargo quillmark`: the quillmark command, installed with
 //! `cargo install quillmark --features cli`. Everything it does is in the C++
-//! of `cli/`; this only passes the arguments and the exit status.
+//! of `cli/`; this only passes the arguments and the exit status, and lists
+//! a workspace's members from `cargo metadata` when the C++ asks for them.
+
+mod members;
 
 use std::ffi::CString;
 use std::os::raw::{c_char, c_int};
 
 extern "C" {
-    fn quillmark_command_main(argc: c_int, argv: *const *const c_char) -> c_int;
+    fn quillmark_command_main(
+        argc: c_int,
+        argv: *const *const c_char,
+        source: *const members::QmMemberSource,
+    ) -> c_int;
 }
 
 fn main() {
@@ -14,7 +21,7 @@ fn main() {
     let pointers: Vec<*const c_char> = arguments.iter().map(|a| a.as_ptr()).collect();
     let count = c_int::try_from(pointers.len()).expect("too many arguments");
     // SAFETY: `pointers` holds `count` NUL-terminated strings that outlive the call.
-    let status = unsafe { quillmark_command_main(count, pointers.as_ptr()) };
+    let status = unsafe { quillmark_command_main(count, pointers.as_ptr(), &members::SOURCE) };
     std::process::exit(status);
 }
 
