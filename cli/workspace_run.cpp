@@ -1,14 +1,12 @@
 #include "workspace_run.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "command.hpp"
 #include "crate_manifest.hpp"
@@ -75,12 +73,11 @@ std::string write_command(const Options& options, std::string_view program,
   return command;
 }
 
-/// Calls `work` on every job, on several threads when there are several
-/// jobs and the machine has several cores. A job that fails to run (out of
-/// memory) fails as a package does.
+/// Calls `work` on every job, one after another. A job that fails to run
+/// (out of memory) fails as a package does.
 template <class Job, class Work>
 void run_each(std::vector<Job>& jobs, const Work& work) {
-  const auto guarded = [&](Job& job) {
+  for (Job& job : jobs) {
     try {
       work(job);
     } catch (...) {
@@ -92,27 +89,7 @@ void run_each(std::vector<Job>& jobs, const Work& work) {
         job.report.readme = ReadmeOutcome::failed;
       }
     }
-  };
-  const std::size_t cores = std::thread::hardware_concurrency();
-  const std::size_t count = std::min<std::size_t>({cores == 0 ? 1 : cores, jobs.size(), 8});
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    while (true) {
-      const std::size_t k = next.fetch_add(1);
-      if (k >= jobs.size()) return;
-      guarded(jobs[k]);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < count; ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (...) {
-      break;  // fewer threads, or none: this one does the rest
-    }
   }
-  worker();
-  for (std::thread& thread : threads) thread.join();
 }
 
 /// The tallies that the summary lines give.
