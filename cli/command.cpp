@@ -143,7 +143,8 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
                 std::string_view program) {
   const std::string& name = options.readme_file;
   const std::string shown = terminal_safe(name);  // in messages
-  Result<FileUpdate> file = FileUpdate::open(name);
+  const TestHooks hooks;
+  Result<FileUpdate> file = FileUpdate::open(name, hooks.hook());
   if (!file) return report_failure("Can't open " + shown + ": " + file.error());
   const std::string& text = file.value().content();
   const Result<Section> found = find_section(text);
@@ -162,7 +163,6 @@ int sync_readme(const Options& options, std::string_view markdown, const ListSou
   }
   if (options.readme == Options::Readme::Write) {
     const std::string_view whole = text;
-    const TestHooks hooks;
     const Result<void> replaced =
         file.value().replace({whole.substr(0, section.begin), content, whole.substr(section.end)},
                              hooks.replace_options());
