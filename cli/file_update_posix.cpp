@@ -324,7 +324,8 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   update::at_step(options, "before-rename");
 #if defined(__linux__) && defined(O_TMPFILE)
   // The complete file gets a name only now, so that a process killed before
-  // leaves nothing of it.
+  // leaves nothing of it. One killed between this and the rename leaves it
+  // named: no call renames a file that has no name over one that exists.
   if (unnamed && name_unnamed(temporary, options) != 0) {
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
@@ -337,7 +338,9 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
 
   // The last look: the name must still stand for the file that was read, as
   // it was read. (A rename never follows a link, so a swap after this look
-  // can only replace whatever then stands under the name in this folder.)
+  // can only replace whatever then stands under the name in this folder; a
+  // save that lands between this look and the rename is lost, as it would
+  // be to any editor that saves by renaming.)
   if (::fstatat(folder_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(entry.st_mode) || !update::same_state(identity_of(entry), identity_)) {
     return fail(update::kFileChanged);
