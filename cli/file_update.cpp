@@ -14,9 +14,14 @@ namespace quillmark::cli {
 namespace update {
 
 const char* const kFileChanged = "the file changed while it was being updated; nothing was written";
+const char* const kFileChangedWhileRead = "the file changed while it was being read";
+
+void at_step(const UpdateHook& hook, std::string_view step) {
+  if (hook.at != nullptr) hook.at(hook.context, step);
+}
 
 void at_step(const ReplaceOptions& options, std::string_view step) {
-  if (options.hook.at != nullptr) options.hook.at(options.hook.context, step);
+  at_step(options.hook, step);
 }
 
 bool same_file(const FileUpdate::Identity& a, const FileUpdate::Identity& b) {
@@ -25,7 +30,8 @@ bool same_file(const FileUpdate::Identity& a, const FileUpdate::Identity& b) {
 
 bool same_state(const FileUpdate::Identity& a, const FileUpdate::Identity& b) {
   return same_file(a, b) && a.size == b.size && a.modified == b.modified &&
-         a.modified_nanoseconds == b.modified_nanoseconds;
+         a.modified_nanoseconds == b.modified_nanoseconds && a.changed == b.changed &&
+         a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 namespace {
@@ -61,16 +67,20 @@ std::string candidate_name(const ReplaceOptions& options, unsigned long process,
 FileUpdate::FileUpdate(FileUpdate&& other) noexcept
     : path_(std::move(other.path_)),
       handle_(other.handle_),
+      folder_(other.folder_),
+      name_(std::move(other.name_)),
       content_(std::move(other.content_)),
       identity_(other.identity_),
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_) {
   other.handle_ = kNoHandle;
+  other.folder_ = kNoHandle;
 }
 
 FileUpdate::~FileUpdate() {
   if (handle_ != kNoHandle) close_handle(handle_);
+  if (folder_ != kNoHandle) close_handle(folder_);
 }
 
 }  // namespace quillmark::cli

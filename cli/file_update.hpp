@@ -1,8 +1,9 @@
 // A file read whole and then replaced whole, the way an editor saves: the
 // new content goes to a new file in the same folder, which is renamed over
 // the old one, so that a crash leaves either the old file or the new one.
-// The file replaced is the file that was read: if the name comes to stand
-// for another file in between, or the file is changed, nothing is written.
+// The file replaced is the file that was read, in the folder it was found in:
+// if the name comes to stand for another file in between, or the file is
+// changed, nothing is written.
 // Each system has its own implementation (file_update_posix.cpp,
 // file_update_windows.cpp) beside what they share (file_update.cpp).
 #pragma once
@@ -18,10 +19,13 @@
 
 namespace quillmark::cli {
 
-/// Called at the named steps of a replacement, for tests that act between
-/// them: "temporary-created" (the new file exists and is empty) and
-/// "before-rename" (it is complete, an unnamed one not yet named; next come
-/// the last check of the old file's identity and the rename).
+/// Called at the named steps of a read and its replacement, for tests that
+/// act between them: "after-read" (the file is read; next comes the look
+/// that tells whether it changed meanwhile), "before-replace" (the file and
+/// its folder are open, and the replacement begins), "temporary-created" (the
+/// new file exists and is empty) and "before-rename" (it is complete, an
+/// unnamed one not yet named; next come the last check of the old file's
+/// identity and the rename).
 struct UpdateHook {
   void (*at)(const void* context, std::string_view step) = nullptr;
   const void* context = nullptr;
@@ -42,11 +46,15 @@ struct ReplaceOptions {
 class FileUpdate {
  public:
   /// Opens and reads the file at `path`, following a symbolic link to the
-  /// file it names now. Refuses anything but a regular file without waiting
-  /// and before a byte is read, as open_for_reading does. A failure is the
-  /// rendering of the error as Rust's std::io::Error shows it in debug form,
-  /// or a sentence that says what is wrong.
-  static Result<FileUpdate> open(const std::string& path);
+  /// file it names now, and opens the folder that holds that file, each link
+  /// on the way followed once. Refuses anything but a regular file without
+  /// waiting and before a byte is read, as open_for_reading does, and a file
+  /// that changed while it was read (its identity before the read and after
+  /// it differ, or fewer or more bytes were read than it holds). A failure
+  /// is the rendering of the error as Rust's std::io::Error shows it in
+  /// debug form, or a sentence that says what is wrong. `hook` is called
+  /// after the read.
+  static Result<FileUpdate> open(const std::string& path, const UpdateHook& hook = {});
 
   FileUpdate(FileUpdate&& other) noexcept;
   FileUpdate& operator=(FileUpdate&&) = delete;
@@ -57,7 +65,9 @@ class FileUpdate {
   /// The file's bytes as they were read.
   const std::string& content() const { return content_; }
 
-  /// Replaces the file that was read with the `pieces`, one after the other.
+  /// Replaces the file that was read with the `pieces`, one after the other,
+  /// in the folder it was found in when it was opened (on Windows: the folder
+  /// that holds it now).
   /// Fails, writing nothing, when the user may not write the file (as `cp`
   /// onto it would fail), when no file can be created in its folder, or when
   /// the file changed since it was read. The new file keeps the old one's
@@ -78,6 +88,10 @@ class FileUpdate {
     /// on POSIX; on Windows a FILETIME (in 100 ns) and 0.
     std::int64_t modified = 0;
     std::int64_t modified_nanoseconds = 0;
+    /// The time of the last change to the file or its attributes (which
+    /// POSIX gives no user a way to set), in the same units.
+    std::int64_t changed = 0;
+    std::int64_t changed_nanoseconds = 0;
   };
 
  private:
@@ -91,6 +105,9 @@ class FileUpdate {
 
   std::string path_;
   Handle handle_;
+  /// The folder that holds the file, on POSIX; kNoHandle on Windows.
+  Handle folder_ = kNoHandle;
+  std::string name_;  ///< the file's name in folder_
   std::string content_;
   Identity identity_;
   unsigned long mode_ = 0;  ///< the permission bits, or on Windows the attributes

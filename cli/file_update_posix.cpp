@@ -1,8 +1,10 @@
 // FileUpdate on POSIX systems, Linux's unnamed temporary files among them
-// (compiled to nothing on Windows). The file is opened once; its folder is
-// opened once, and every later step names the file relative to that folder
-// (fstatat, faccessat, openat, renameat), so that neither the file nor the
-// folder can be swapped under the update unnoticed.
+// (compiled to nothing on Windows). The file's folder is opened once, with
+// the file: the folder of the path as given, then, for each symbolic link,
+// the folder its target names, relative to the one before. Every later step
+// names the file relative to that folder (fstatat, faccessat, openat,
+// linkat, renameat), so that neither the file nor the folder can be swapped
+// under the update unnoticed, and no path is resolved twice.
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -11,8 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -35,9 +37,13 @@ FileUpdate::Identity identity_of(const struct stat& status) {
 #ifdef __APPLE__
   identity.modified = static_cast<std::int64_t>(status.st_mtimespec.tv_sec);
   identity.modified_nanoseconds = static_cast<std::int64_t>(status.st_mtimespec.tv_nsec);
+  identity.changed = static_cast<std::int64_t>(status.st_ctimespec.tv_sec);
+  identity.changed_nanoseconds = static_cast<std::int64_t>(status.st_ctimespec.tv_nsec);
 #else
   identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec);
   identity.modified_nanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  identity.changed = static_cast<std::int64_t>(status.st_ctim.tv_sec);
+  identity.changed_nanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
 #endif
   return identity;
 }
@@ -73,15 +79,63 @@ struct Temporary {
   }
 };
 
-/// The folder, opened so that files can be named relative to it. A folder
-/// the user may enter and write to but not list is opened for paths only.
-int open_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+/// The folder `path` names relative to the open folder `at` (an absolute
+/// path names it from the root), opened so that files can be named relative
+/// to it. A folder the user may enter and write to but not list is opened
+/// for paths only.
+int open_folder(int at, const std::string& path) {
+  int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
-  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
   return fd;
 }
+
+/// A path cut at its last slash: the folder ("." for none, "/" for the
+/// root) and the name in it ("." for a path that ends in a slash, so that
+/// it names the folder itself).
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  std::string name = path.substr(slash + 1);
+  if (name.empty()) name = ".";
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), std::move(name)};
+}
+
+/// The target of the symbolic link `name` in `folder`; false, with errno
+/// set, on failure.
+bool read_link(int folder, const std::string& name, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlinkat(folder, name.c_str(), &buffer[0], buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      target = std::move(buffer);
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+/// Where the open folder is now, for messages only: its path as the system
+/// tells it, or else the folder part of the path the file was opened by.
+std::string shown_folder(int folder, const std::string& opened_path) {
+#if defined(__linux__)
+  std::string target;
+  if (read_link(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder), target) && !target.empty() &&
+      target[0] == '/') {
+    return target;
+  }
+#elif defined(__APPLE__)
+  char buffer[PATH_MAX];
+  if (::fcntl(folder, F_GETPATH, buffer) != -1) return buffer;
+#endif
+  return split_path(opened_path).first;
+}
+
+/// How many symbolic links are followed to the file, as Linux allows.
+constexpr int kMaxLinks = 40;
 
 /// Creates a temporary file under a name of its own, readable and writable
 /// by its owner only. Returns 0, or the errno of the failure.
@@ -162,11 +216,45 @@ int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t
 
 }  // namespace
 
-Result<FileUpdate> FileUpdate::open(const std::string& path) {
-  const Result<FileHandle> opened = open_for_reading(path, Accept::RegularFileOrDirectory);
-  if (!opened) return fail(opened.error());
-  const int fd = opened.value();
+Result<FileUpdate> FileUpdate::open(const std::string& path, const UpdateHook& hook) {
+  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
+  // The folder, then the file in it; a link leads to the folder its target
+  // names, relative to the link's own.
+  auto [folder_path, name] = split_path(path);
+  Descriptor folder(open_folder(AT_FDCWD, folder_path));
+  if (folder.fd < 0) return fail(os_error_debug(errno));
+  int fd = -1;
+  for (int links = 0;; ++links) {
+    struct stat entry;
+    const bool link = ::fstatat(folder.fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(entry.st_mode);
+    if (!link) {
+      Result<FileHandle> opened =
+          open_for_reading_at(folder.fd, name, Accept::RegularFileOrDirectory);
+      if (opened) {
+        fd = opened.value();
+        break;
+      }
+      // A link put in the file's place since the look is followed as well.
+      if (opened.error() != os_error_debug(ELOOP)) return fail(opened.error());
+    }
+    if (links == kMaxLinks) return fail(os_error_debug(ELOOP));
+    std::string target;
+    if (!read_link(folder.fd, name, target)) {
+      if (errno == EINVAL) continue;  // no longer a link: looked at again
+      return fail(os_error_debug(errno));
+    }
+    auto [target_folder, target_name] = split_path(target);
+    const int next = open_folder(folder.fd, target_folder);
+    if (next < 0) return fail(os_error_debug(errno));
+    ::close(folder.fd);
+    folder.fd = next;
+    name = std::move(target_name);
+  }
   FileUpdate file(path, fd);
+  file.folder_ = folder.fd;
+  folder.fd = -1;
+  file.name_ = std::move(name);
   struct stat status;
   if (::fstat(fd, &status) != 0) return fail(os_error_debug(errno));
   if (S_ISDIR(status.st_mode)) return fail(not_regular_file("a directory"));
@@ -174,9 +262,17 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   Result<std::string> content = read_open_file(fd);
   if (!content) return fail(std::move(content).error());
   file.content_ = std::move(content).value();
+  update::at_step(hook, "after-read");
 
+  // What was read is the file as it stood throughout, or the update fails:
+  // an editor's save that lands in the middle of the read would otherwise
+  // be taken for the file's own state, and lost.
   struct stat read_status;
   if (::fstat(fd, &read_status) != 0) return fail(os_error_debug(errno));
+  if (!update::same_state(identity_of(status), identity_of(read_status)) ||
+      file.content_.size() != static_cast<std::uint64_t>(read_status.st_size)) {
+    return fail(update::kFileChangedWhileRead);
+  }
   file.identity_ = identity_of(read_status);
   file.mode_ = static_cast<unsigned long>(read_status.st_mode);
   file.owner_ = static_cast<unsigned long>(read_status.st_uid);
@@ -186,42 +282,31 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
 
 Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
                                  const ReplaceOptions& options) {
-  // Where the file that was opened is: the target of a link, as the link
-  // stands now. That the name found there is still the file opened is
-  // checked on the folder, once open.
-  char* const resolved = ::realpath(path_.c_str(), nullptr);
-  if (resolved == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return fail(update::kFileChanged);
-    return fail(os_error_debug(errno));
-  }
-  const std::string real(resolved);
-  std::free(resolved);
-  const std::size_t slash = real.rfind('/');
-  const std::string folder = slash == 0 ? std::string("/") : real.substr(0, slash);
-  const std::string name = real.substr(slash + 1);
-  const Descriptor directory(open_folder(folder));
-  if (directory.fd < 0)
-    return fail("can't open its folder " + terminal_safe(folder) + ": " + os_error_debug(errno));
+  update::at_step(options, "before-replace");
+  // The folder the file was found in when it was opened, wherever that
+  // folder is now; its path only names it in messages.
+  const int folder_fd = folder_;
+  const std::string& name = name_;
 
   struct stat entry;
-  if (::fstatat(directory.fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (::fstatat(folder_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(entry.st_mode) || !update::same_file(identity_of(entry), identity_)) {
     return fail(update::kFileChanged);
   }
   // As `cp` onto the file would be: refused unless the user may write it.
-  if (::faccessat(directory.fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (::faccessat(folder_fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
     return fail(os_error_debug(errno));
   }
 
   const auto owner = static_cast<uid_t>(owner_);
   const auto group = static_cast<gid_t>(group_);
   const auto mode = static_cast<mode_t>(mode_);
-  Temporary temporary(directory.fd);
+  Temporary temporary(folder_fd);
   const auto created_named = [&]() -> Result<void> {
     const int error = create_named(temporary, options);
     if (error != 0) {
-      return fail("can't create a file in its folder " + terminal_safe(folder) + ": " +
-                  os_error_debug(error));
+      return fail("can't create a file in its folder " +
+                  terminal_safe(shown_folder(folder_fd, path_)) + ": " + os_error_debug(error));
     }
     return {};
   };
@@ -239,7 +324,8 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
   update::at_step(options, "before-rename");
 #if defined(__linux__) && defined(O_TMPFILE)
   // The complete file gets a name only now, so that a process killed before
-  // leaves nothing of it.
+  // leaves nothing of it. One killed between this and the rename leaves it
+  // named: no call renames a file that has no name over one that exists.
   if (unnamed && name_unnamed(temporary, options) != 0) {
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
@@ -252,18 +338,20 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
 
   // The last look: the name must still stand for the file that was read, as
   // it was read. (A rename never follows a link, so a swap after this look
-  // can only replace whatever then stands under the name in this folder.)
-  if (::fstatat(directory.fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+  // can only replace whatever then stands under the name in this folder; a
+  // save that lands between this look and the rename is lost, as it would
+  // be to any editor that saves by renaming.)
+  if (::fstatat(folder_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(entry.st_mode) || !update::same_state(identity_of(entry), identity_)) {
     return fail(update::kFileChanged);
   }
-  if (::renameat(directory.fd, temporary.name.c_str(), directory.fd, name.c_str()) != 0) {
-    return fail(rename_failure(errno, directory.fd));
+  if (::renameat(folder_fd, temporary.name.c_str(), folder_fd, name.c_str()) != 0) {
+    return fail(rename_failure(errno, folder_fd));
   }
   temporary.name.clear();
   // The rename itself on the disk; where a folder cannot be synced, it
   // happens in the file system's own time.
-  if (::fsync(directory.fd) != 0) {
+  if (::fsync(folder_fd) != 0) {
     // Not a failure of the update.
   }
   return {};

@@ -11,19 +11,23 @@
 
 namespace quillmark::cli::update {
 
+/// The failures of a file changed under the update: between its read and
+/// the rename, and while it was read.
 extern const char* const kFileChanged;
+extern const char* const kFileChangedWhileRead;
 
 /// How many names a temporary file is given to find one not taken.
 constexpr unsigned kNameAttempts = 100;
 
-/// Calls the options' hook, if any, at `step`.
+/// Calls the hook, or the options' hook, if any, at `step`.
+void at_step(const UpdateHook& hook, std::string_view step);
 void at_step(const ReplaceOptions& options, std::string_view step);
 
 /// Whether two identities are the same file.
 bool same_file(const FileUpdate::Identity& a, const FileUpdate::Identity& b);
 
-/// Whether two identities are the same file with the same size and time of
-/// its last change.
+/// Whether two identities are the same file with the same size and times of
+/// its last changes.
 bool same_state(const FileUpdate::Identity& a, const FileUpdate::Identity& b);
 
 /// The name of the temporary file at the attempt (counted from 0) of the

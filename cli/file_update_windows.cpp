@@ -1,7 +1,8 @@
 // FileUpdate on Windows (compiled to nothing elsewhere). The file is opened
 // once with CreateFileW; its final path, links resolved, comes from that
-// handle (GetFinalPathNameByHandleW), and its identity from the handle too
-// (volume serial number and file index). The temporary file is created with
+// handle (GetFinalPathNameByHandleW) when it is replaced, and its identity
+// from the handle too (volume serial number, file index, size, and the times
+// of the last write and the last change). The temporary file is created with
 // CREATE_NEW and no sharing, given the file's access control list before
 // anything is written to it, and renamed over the file with MoveFileExW.
 // Failures carry the Win32 error code, as Rust's std::fs reports them.
@@ -45,15 +46,23 @@ std::string shown_path(const std::wstring& path) {
   return wtf8_from_utf16(std::u16string(shown.begin(), shown.end()));
 }
 
-FileUpdate::Identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  FileUpdate::Identity identity;
+/// The identity of the open file, and in `info` what the system tells of it;
+/// false, with GetLastError set, on failure.
+bool identity_of(HANDLE file, FileUpdate::Identity& identity, BY_HANDLE_FILE_INFORMATION& info) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandle(file, &info) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  identity = FileUpdate::Identity();
   identity.device = info.dwVolumeSerialNumber;
   identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   identity.modified = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
       info.ftLastWriteTime.dwLowDateTime);
-  return identity;
+  identity.changed = static_cast<std::int64_t>(basic.ChangeTime.QuadPart);
+  return true;
 }
 
 /// Closes a handle when it goes out of scope.
@@ -149,7 +158,7 @@ bool write_piece(HANDLE file, std::string_view piece) {
 
 }  // namespace
 
-Result<FileUpdate> FileUpdate::open(const std::string& path) {
+Result<FileUpdate> FileUpdate::open(const std::string& path, const UpdateHook& hook) {
   // A directory is opened too, so that it is refused below as what it is
   // rather than with ERROR_ACCESS_DENIED.
   const Result<FileHandle> opened = open_for_reading(path, Accept::RegularFileOrDirectory);
@@ -157,7 +166,8 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   const HANDLE handle = opened.value();
   FileUpdate file(path, handle);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return fail(win32_error(GetLastError()));
+  Identity before;
+  if (!identity_of(handle, before, info)) return fail(win32_error(GetLastError()));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return fail(not_regular_file("a directory"));
   }
@@ -165,15 +175,21 @@ Result<FileUpdate> FileUpdate::open(const std::string& path) {
   Result<std::string> content = read_open_file(handle);
   if (!content) return fail(std::move(content).error());
   file.content_ = std::move(content).value();
-  if (!GetFileInformationByHandle(handle, &info)) return fail(win32_error(GetLastError()));
-  file.identity_ = identity_of(info);
+  update::at_step(hook, "after-read");
+  // What was read is the file as it stood throughout, or nothing.
+  if (!identity_of(handle, file.identity_, info)) return fail(win32_error(GetLastError()));
+  if (!update::same_state(before, file.identity_) || file.content_.size() != file.identity_.size) {
+    return fail(update::kFileChangedWhileRead);
+  }
   file.mode_ = info.dwFileAttributes;
   return Result<FileUpdate>(std::move(file));
 }
 
 Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
                                  const ReplaceOptions& options) {
-  // The file that was opened, wherever a link led: its final path.
+  update::at_step(options, "before-replace");
+  // The file that was opened, wherever a link led and wherever it is now:
+  // its final path.
   const std::wstring target = final_path(handle_);
   if (target.empty()) return fail(win32_error(GetLastError()));
   const std::size_t separator = target.find_last_of(L'\\');
@@ -246,9 +262,10 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!now.valid() || !GetFileInformationByHandle(now.handle, &info) ||
+    Identity identity;
+    if (!now.valid() || !identity_of(now.handle, identity, info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        !update::same_state(identity_of(info), identity_)) {
+        !update::same_state(identity, identity_)) {
       return fail(update::kFileChanged);
     }
   }

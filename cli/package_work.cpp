@@ -32,7 +32,8 @@ OpenReadme open_readme(const PackageTask& task, const PackageFiles& files) {
     return open;
   }
   const std::string shown = terminal_safe(files.shown_readme);  // in messages
-  Result<FileUpdate> file = FileUpdate::open(*files.readme);
+  const TestHooks hooks;
+  Result<FileUpdate> file = FileUpdate::open(*files.readme, hooks.hook());
   if (!file) {
     open.outcome = ReadmeOutcome::failed;
     open.failure = fail("Can't open " + shown + ": " + file.error());

@@ -27,13 +27,15 @@ TestHooks::TestHooks() {
   named_temporary_ = process_environment_variable("QUILLMARK_TEST_NAMED_TEMPORARY") == "1";
 }
 
+UpdateHook TestHooks::hook() const {
+  if (pause_step_.empty()) return {};
+  return {&TestHooks::at, this};
+}
+
 ReplaceOptions TestHooks::replace_options() const {
   ReplaceOptions options;
   options.unnamed_temporary = !named_temporary_;
-  if (!pause_step_.empty()) {
-    options.hook.at = &TestHooks::at;
-    options.hook.context = this;
-  }
+  options.hook = hook();
   return options;
 }
 
@@ -55,6 +57,10 @@ void TestHooks::at(const void* context, std::string_view step) {
 #else
 
 TestHooks::TestHooks() = default;
+
+UpdateHook TestHooks::hook() const {
+  return {};
+}
 
 ReplaceOptions TestHooks::replace_options() const {
   return {};

@@ -1,8 +1,9 @@
 // What a test build of the command lets its tests do between the steps of a
 // README's replacement, through the environment. Other builds ignore it.
 //
-// QUILLMARK_TEST_PAUSE=STEP:DIR  at STEP ("temporary-created" or
-//     "before-rename"), create DIR/paused and wait until DIR/resume exists.
+// QUILLMARK_TEST_PAUSE=STEP:DIR  at STEP ("after-read", "before-replace",
+//     "temporary-created" or "before-rename", see UpdateHook), create
+//     DIR/paused and wait until DIR/resume exists.
 // QUILLMARK_TEST_NAMED_TEMPORARY=1  use a named temporary file from the start,
 //     as systems without O_TMPFILE do.
 #pragma once
@@ -19,8 +20,11 @@ class TestHooks {
   /// Reads the environment in a test build; otherwise holds nothing.
   TestHooks();
 
-  /// The options of the replacement, with the hook when a pause is asked
-  /// for. The hook refers to this object, which must outlive the replacement.
+  /// The hook of the read and the replacement, when a pause is asked for.
+  /// It refers to this object, which must outlive them.
+  UpdateHook hook() const;
+
+  /// The options of the replacement, with hook().
   ReplaceOptions replace_options() const;
 
  private:

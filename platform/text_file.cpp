@@ -147,20 +147,24 @@ std::string refusal(mode_t mode, Accept accept) {
   return not_regular_file(kind_of(mode));
 }
 
-}  // namespace
-
-Result<FileHandle> open_for_reading(const std::string& path, Accept accept) {
-  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
+/// Opens `name` relative to the open folder `folder` (or the working folder
+/// for AT_FDCWD) as open_for_reading describes; a symbolic link is followed
+/// only where `follow` says so, and otherwise fails as O_NOFOLLOW fails.
+Result<FileHandle> open_checked(int folder, const char* name, Accept accept, bool follow) {
   // Opening a named pipe waits for a writer, and opening a device may act on
   // it: the kind is known before the open, and checked again after it.
   struct stat named;
-  if (::stat(path.c_str(), &named) != 0) return fail(os_error_debug(errno));
+  if (::fstatat(folder, name, &named, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(os_error_debug(errno));
+  }
+  if (S_ISLNK(named.st_mode)) return fail(os_error_debug(ELOOP));
   if (std::string refused = refusal(named.st_mode, accept); !refused.empty()) return fail(refused);
   // A pipe asked for is opened as Rust opens it, waiting for its writer.
   const int nonblocking = S_ISFIFO(named.st_mode) ? 0 : O_NONBLOCK;
+  const int no_link = follow ? 0 : O_NOFOLLOW;
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | nonblocking);
+    fd = ::openat(folder, name, O_RDONLY | O_NOCTTY | O_CLOEXEC | nonblocking | no_link);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(os_error_debug(errno));
   struct stat opened;
@@ -179,6 +183,18 @@ Result<FileHandle> open_for_reading(const std::string& path, Accept accept) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+Result<FileHandle> open_for_reading(const std::string& path, Accept accept) {
+  if (Result<void> usable = check_path(path); !usable) return fail(std::move(usable).error());
+  return open_checked(AT_FDCWD, path.c_str(), accept, true);
+}
+
+Result<FileHandle> open_for_reading_at(FileHandle folder, const std::string& name, Accept accept) {
+  if (Result<void> usable = check_path(name); !usable) return fail(std::move(usable).error());
+  return open_checked(folder, name.c_str(), accept, false);
 }
 
 void close_file(FileHandle file) {

@@ -44,6 +44,15 @@ enum class Accept {
 /// directory" }`.
 Result<FileHandle> open_for_reading(const std::string& path, Accept accept);
 
+#ifndef _WIN32
+/// As open_for_reading, for the file `name` in the open folder `folder`
+/// (POSIX only: Windows names no file relative to a folder's handle). A
+/// symbolic link is not followed: it fails as O_NOFOLLOW makes it fail, with
+/// `Os { code: 40, kind: FilesystemLoop, … }` on Linux, for the caller that
+/// follows links itself.
+Result<FileHandle> open_for_reading_at(FileHandle folder, const std::string& name, Accept accept);
+#endif
+
 void close_file(FileHandle file);
 
 /// Reads the whole file at `path`, opened as open_for_reading opens it, and

@@ -10,6 +10,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "temp_dir.hpp"
 
@@ -19,6 +21,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -30,6 +33,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 constexpr const char* kChanged = "the file changed while it was being updated; nothing was written";
+constexpr const char* kChangedWhileRead = "the file changed while it was being read";
 
 /// Runs `act` at one step of the replacement.
 struct StepAction {
@@ -40,6 +44,8 @@ struct StepAction {
     const auto& self = *static_cast<const StepAction*>(context);
     if (step == self.step) self.act();
   }
+
+  UpdateHook hook() const { return {&StepAction::at, this}; }
 
   ReplaceOptions options(bool unnamed) const {
     ReplaceOptions options;
@@ -69,6 +75,116 @@ std::string slurp(const fs::path& path) {
 
 #ifndef _WIN32
 
+/// Writes `text` over the file in place, from its start, and gives it back
+/// the access and modification times it had: only its change time tells.
+void rewrite_keeping_times(const fs::path& path, std::string_view text) {
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(text.data(), static_cast<long>(text.size()));
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+}
+
+#endif
+
+// A change made while the file is read, such as an editor's save, fails the
+// read: what was read may be part old, part new.
+TEST(FileUpdate, AFileThatChangesWhileItIsReadIsRefused) {
+  struct Case {
+    const char* name;
+    const char* before;  // the file when the read begins
+    std::function<void(const fs::path& readme)> change;
+  };
+  const Case cases[] = {
+      {"nothing happens", "old\n", nullptr},
+      {"a line is appended", "old\n", [](const fs::path& readme) { put(readme, "more\n"); }},
+      {"an editor that truncated it writes its text", "",
+       [](const fs::path& readme) { put(readme, "<!-- quillmark start -->\n"); }},
+#ifndef _WIN32
+      {"it is rewritten in place with its size and times kept", "old\n",
+       [](const fs::path& readme) { rewrite_keeping_times(readme, "new\n"); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path readme = dir.write("README.md", c.before);
+    const StepAction action{"after-read", [&] {
+                              if (c.change) c.change(readme);
+                            }};
+    Result<FileUpdate> file = FileUpdate::open(readme.string(), action.hook());
+    if (c.change == nullptr) {
+      ASSERT_TRUE(file) << file.error();
+      EXPECT_EQ(file.value().content(), c.before);
+    } else {
+      ASSERT_FALSE(file);
+      EXPECT_EQ(file.error(), kChangedWhileRead);
+    }
+  }
+}
+
+#ifndef _WIN32
+
+// Each link on the way to the file is followed once, when it is opened, and
+// the file replaced is the one it led to, in the folder it led to.
+TEST(FileUpdate, ReplacesTheTargetOfItsLinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link (in the folder) -> target
+    const char* file;  // where the README is, relative to the folder; nullptr for none
+    const char* error = nullptr;
+  };
+  const Case cases[] = {
+      {"to a file beside it", {{"README.md", "real.md"}}, "real.md"},
+      {"to a file in a subfolder", {{"README.md", "docs/real.md"}}, "docs/real.md"},
+      {"to a file in a linked folder",
+       {{"README.md", "alias/real.md"}, {"alias", "docs"}},
+       "docs/real.md"},
+      {"to a link relative to its own folder",
+       {{"README.md", "docs/next.md"}, {"docs/next.md", "../other/real.md"}},
+       "other/real.md"},
+      {"by an absolute path", {{"README.md", "@/docs/real.md"}}, "docs/real.md"},
+      {"in a loop",
+       {{"README.md", "loop.md"}, {"loop.md", "README.md"}},
+       nullptr,
+       "Os { code: 40, kind: FilesystemLoop, message: \"Too many levels of symbolic links\" }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path();
+    fs::create_directories(folder / "docs");
+    fs::create_directories(folder / "other");
+    if (c.file != nullptr) put(folder / c.file, "old\n");
+    for (const auto& [link, target] : c.links) {
+      std::string to = target;
+      if (to[0] == '@') to = folder.string() + to.substr(1);
+      fs::create_symlink(to, folder / link);
+    }
+    const std::set<std::string> names = names_in(folder / "docs");
+    Result<FileUpdate> file = FileUpdate::open((folder / "README.md").string());
+    if (c.error != nullptr) {
+      ASSERT_FALSE(file);
+      EXPECT_EQ(file.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file.value().content(), "old\n");
+    const Result<void> replaced = file.value().replace({"new\n"});
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(slurp(folder / c.file), "new\n");
+    EXPECT_FALSE(fs::is_symlink(folder / c.file));
+    EXPECT_TRUE(fs::is_symlink(folder / "README.md"));
+    EXPECT_EQ(names_in(folder / "docs"), names);
+  }
+}
+
 TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
   struct Case {
     const char* name;
@@ -76,6 +192,8 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
     std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;
     bool replaced;                       // whether the update goes through
     const char* step = "before-rename";  // when; nullptr: before the replacement begins
+    // Done before the README is opened, if anything.
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> before_open = nullptr;
   };
   const Case cases[] = {
       {"nothing happens", [](const fs::path&, const fs::path&) {}, true},
@@ -101,6 +219,11 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
        [](const fs::path& folder, const fs::path&) { fs::remove(folder / "README.md"); }, false},
       {"it is written to in place",
        [](const fs::path& folder, const fs::path&) { put(folder / "README.md", "more\n"); }, false},
+      {"it is rewritten in place with its size and times kept",
+       [](const fs::path& folder, const fs::path&) {
+         rewrite_keeping_times(folder / "README.md", "mid\n");
+       },
+       false},
       {"its folder is moved and another put in its place",
        [](const fs::path& folder, const fs::path& elsewhere) {
          fs::rename(folder, elsewhere / "moved");
@@ -108,6 +231,18 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
          put(folder / "README.md", "decoy\n");
        },
        true},
+      // By someone who may write to the folder's parent and holds a hard
+      // link of the README in a folder of their own.
+      {"its folder is moved and a link to a folder with a hard link of it put in its place",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::rename(folder, elsewhere / "moved");
+         fs::create_directory_symlink(elsewhere / "trap", folder);
+       },
+       true, nullptr,
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::create_directory(elsewhere / "trap");
+         fs::create_hard_link(folder / "README.md", elsewhere / "trap" / "README.md");
+       }},
   };
   for (const Case& c : cases) {
     for (const bool unnamed : {true, false}) {
@@ -119,6 +254,7 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
       fs::create_directories(elsewhere);
       put(folder / "README.md", "old\n");
       put(elsewhere / "profile", "profile\n");
+      if (c.before_open) c.before_open(folder, elsewhere);
       Result<FileUpdate> file = FileUpdate::open((folder / "README.md").string());
       ASSERT_TRUE(file) << file.error();
       ASSERT_EQ(file.value().content(), "old\n");
@@ -128,6 +264,10 @@ TEST(FileUpdate, ReplacesTheFileThatWasReadOrNothing) {
       const Result<void> replaced = file.value().replace({"new", "\n"}, action.options(unnamed));
 
       EXPECT_EQ(slurp(elsewhere / "profile"), "profile\n");
+      if (fs::exists(elsewhere / "trap")) {
+        EXPECT_EQ(slurp(elsewhere / "trap" / "README.md"), "old\n");
+        EXPECT_EQ(names_in(elsewhere / "trap"), std::set<std::string>{"README.md"});
+      }
       if (c.replaced) {
         ASSERT_TRUE(replaced) << replaced.error();
         const fs::path where = fs::exists(elsewhere / "moved") ? elsewhere / "moved" : folder;

@@ -36,6 +36,7 @@ STALE = (START + "\nold\n" + END + "\n").encode()
 UPDATED = (START + "\n* **`fast`** \u2014  Fast mode.\n" + END + "\n").encode()
 PERMISSION_DENIED = 'Os { code: 13, kind: PermissionDenied, message: "Permission denied" }'
 CHANGED = "the file changed while it was being updated; nothing was written"
+CHANGED_WHILE_READ = "the file changed while it was being read"
 
 HOOKS = os.environ.get("QUILLMARK_TEST_HOOKS") == "1"
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
@@ -362,6 +363,29 @@ class Names(ReadmeFileCase):
                 self.assertEqual(path.read_bytes(), UPDATED)
                 path.unlink()
 
+    @unittest.skipUnless(POSIX, "Windows names files by their whole path")
+    def test_a_folder_whose_path_is_longer_than_the_systems_limit(self):
+        # Made, and entered, one step at a time: no call is given the whole path.
+        deep = tempfile.mkdtemp(prefix="quillmark-deep-")
+        self.addCleanup(shutil.rmtree, deep)
+        folder = os.open(deep, os.O_RDONLY)
+        self.addCleanup(lambda: os.close(folder))
+        for _ in range(24):
+            os.mkdir("d" * 200, dir_fd=folder)
+            inner = os.open("d" * 200, os.O_RDONLY, dir_fd=folder)
+            os.close(folder)
+            folder = inner
+        readme = os.open("README.md", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder)
+        os.write(readme, STALE)
+        os.close(readme)
+        result = subprocess.run([*COMMAND, "--write", "README.md", str(self.crate)],
+                                capture_output=True, timeout=60, preexec_fn=lambda: os.fchdir(folder))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        readme = os.open("README.md", os.O_RDONLY, dir_fd=folder)
+        self.assertEqual(os.read(readme, 1000), UPDATED)
+        os.close(readme)
+        self.assertEqual(os.listdir(folder), ["README.md"])
+
     def test_the_named_temporary_file_of_other_systems(self):
         if not HOOKS:
             self.skipTest("this build has no test hooks")
@@ -388,6 +412,68 @@ class KilledRuns(ReadmeFileCase):
                 paused.finish()
                 self.assertEqual(path.read_bytes(), STALE)
                 self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+
+
+@unittest.skipUnless(HOOKS, "this build has no test hooks")
+class Races(ReadmeFileCase):
+    """Another program changes the README, or moves its folder, while the
+    command reads or replaces it."""
+
+    def test_a_change_during_the_read_fails_it(self):
+        cases = [
+            ("a line appended", STALE, STALE + b"more\n"),
+            # An editor that saves in place truncates the file, then writes it.
+            ("an editor's save, the read between its truncation and its write", b"", STALE),
+        ]
+        for name, before, after in cases:
+            for option in ("--write", "--check"):
+                with self.subTest(name, option=option):
+                    path = self.readme(before)
+                    paused = Paused(self, "after-read", [option, "README.md"], cwd=self.crate)
+                    with open(path, "ab") as file:
+                        file.write(after[len(before):])
+                    result = paused.resume()
+                    self.assert_error(result, "Can't open README.md: " + CHANGED_WHILE_READ)
+                    self.assertEqual(path.read_bytes(), after)
+                    self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+
+    @unittest.skipUnless(POSIX, "a change time that no user can set is POSIX's")
+    def test_a_rewrite_in_place_that_keeps_size_and_times(self):
+        path = self.readme()
+        status = path.stat()
+        paused = Paused(self, "before-rename", ["--write", "README.md"], cwd=self.crate)
+        rewritten = STALE.replace(b"old", b"mid")
+        with open(path, "r+b") as file:
+            file.write(rewritten)
+        os.utime(path, ns=(status.st_atime_ns, status.st_mtime_ns))
+        self.assertEqual((path.stat().st_size, path.stat().st_mtime_ns),
+                         (status.st_size, status.st_mtime_ns))
+        result = paused.resume()
+        self.assert_error(result, "Can't write README.md: " + CHANGED)
+        self.assertEqual(path.read_bytes(), rewritten)
+        self.assertEqual(self.names(), ["Cargo.toml", "README.md"])
+
+    @unittest.skipUnless(POSIX, "symbolic links to folders, made by any user")
+    def test_the_folder_swapped_for_a_link_after_the_readme_is_opened(self):
+        # Whoever may write to the folder's parent, and holds a hard link of
+        # the README in a folder of their own, moves the folder away and puts
+        # a link to their own in its place: the update still goes to the
+        # README read, in the folder it was found in.
+        parent = self.tmp / "parent"
+        (parent / "project").mkdir(parents=True)
+        (parent / "trap").mkdir()
+        path = self.readme(folder=parent / "project")
+        os.link(path, parent / "trap" / "README.md")
+        paused = Paused(self, "before-replace", ["--write", str(path), str(self.crate)],
+                        cwd=self.tmp)
+        (parent / "project").rename(parent / "moved")
+        (parent / "project").symlink_to("trap")
+        result = paused.resume()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual((parent / "moved" / "README.md").read_bytes(), UPDATED)
+        self.assertEqual((parent / "trap" / "README.md").read_bytes(), STALE)
+        self.assertEqual(self.names(parent / "moved"), ["README.md"])
+        self.assertEqual(self.names(parent / "trap"), ["README.md"])
 
 
 @unittest.skipUnless(CAN_SWITCH_USERS,
