@@ -384,6 +384,9 @@ class Attributes(ReadmeFileCase):
                   "-e", "inject=fsetxattr:error=EOPNOTSUPP", "--"]
         if subprocess.run([*strace, "true"], capture_output=True).returncode != 0:
             self.skipTest("strace can't trace here")
+        # LeakSanitizer, in a sanitized build, can't run under a tracer.
+        untraced_leaks = dict(os.environ, ASAN_OPTIONS=":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
         for case, acl in (("with an ACL", "u:%d:rw" % OTHER), ("with user attributes only", None)):
             with self.subTest(case):
                 folder = self.folder(case.replace(" ", "-"))
@@ -393,7 +396,7 @@ class Attributes(ReadmeFileCase):
                     self.tool("setfacl", "-m", acl, path)
                 before = self.attributes(path)
                 result = subprocess.run([*strace, *COMMAND, "--write", "README.md"], cwd=folder,
-                                        capture_output=True, timeout=60)
+                                        capture_output=True, timeout=60, env=untraced_leaks)
                 if acl:
                     self.assert_error(result, "Can't write README.md: can't copy its access "
                                       "control list to the new file: Os { code: 95, kind: "
