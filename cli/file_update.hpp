@@ -70,11 +70,13 @@ class FileUpdate {
   /// that holds it now).
   /// Fails, writing nothing, when the user may not write the file (as `cp`
   /// onto it would fail), when no file can be created in its folder, or when
-  /// the file changed since it was read. The new file keeps the old one's
-  /// permissions (on Windows its access control list) and, where the process
-  /// may set them, its owner and group. Where the rename is refused for a
-  /// cause that the error's own text does not name (on POSIX: a sticky
-  /// folder, a mount point), a line of help follows the error.
+  /// the file changed since it was read, or (on Linux) when its access
+  /// control list can't be copied. The new file keeps the old one's
+  /// permissions, on Linux its extended attributes (file_attributes.hpp), on
+  /// Windows its access control list, and, where the process may set them,
+  /// its owner and group. Where the rename is refused for a cause that the
+  /// error's own text does not name (on POSIX: a sticky folder, a mount
+  /// point), a line of help follows the error.
   /// Can be called once.
   Result<void> replace(const std::vector<std::string_view>& pieces,
                        const ReplaceOptions& options = {});

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "file_attributes.hpp"
 #include "file_update.hpp"
 #include "file_update_shared.hpp"
 #include "io_error.hpp"
@@ -182,17 +183,17 @@ int name_unnamed(Temporary& temporary, const ReplaceOptions& options) {
 
 #endif
 
-/// Writes the pieces, gives the file the owner, group and permissions of the
-/// file it replaces, and flushes it to the disk. Returns 0, or the errno of
-/// the failure.
-int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t group,
-         mode_t mode) {
+/// Writes the pieces, gives the file the owner, group, permissions and
+/// extended attributes of the file `from` that it replaces, and flushes it
+/// to the disk.
+Result<void> fill(int from, int fd, const std::vector<std::string_view>& pieces, uid_t owner,
+                  gid_t group, mode_t mode) {
   for (std::string_view piece : pieces) {
     while (!piece.empty()) {
       const ssize_t written = ::write(fd, piece.data(), piece.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return fail(os_error_debug(errno));
       }
       piece.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -209,9 +210,10 @@ int fill(int fd, const std::vector<std::string_view>& pieces, uid_t owner, gid_t
       }
     }
   }
-  if (::fchmod(fd, mode & 07777) != 0) return errno;
-  if (::fsync(fd) != 0) return errno;
-  return 0;
+  // The permissions last: until then the file is its owner's alone.
+  if (auto taken = take_attributes(from, fd, mode, group); !taken) return taken;
+  if (::fsync(fd) != 0) return fail(os_error_debug(errno));
+  return {};
 }
 
 }  // namespace
@@ -318,9 +320,7 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
     if (auto created = created_named(); !created) return created;
   }
   update::at_step(options, "temporary-created");
-  if (const int error = fill(temporary.fd, pieces, owner, group, mode)) {
-    return fail(os_error_debug(error));
-  }
+  if (auto filled = fill(handle_, temporary.fd, pieces, owner, group, mode); !filled) return filled;
   update::at_step(options, "before-rename");
 #if defined(__linux__) && defined(O_TMPFILE)
   // The complete file gets a name only now, so that a process killed before
@@ -330,8 +330,8 @@ Result<void> FileUpdate::replace(const std::vector<std::string_view>& pieces,
     // No /proc, or no hard links on this file system: the named way.
     temporary.discard();
     if (auto created = created_named(); !created) return created;
-    if (const int fill_error = fill(temporary.fd, pieces, owner, group, mode)) {
-      return fail(os_error_debug(fill_error));
+    if (auto filled = fill(handle_, temporary.fd, pieces, owner, group, mode); !filled) {
+      return filled;
     }
   }
 #endif

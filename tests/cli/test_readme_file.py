@@ -9,7 +9,10 @@ root, through setpriv, against a Linux binary; elsewhere they are skipped, and
 say why. The test of a README mounted on its own needs root and unshare, to
 mount it in a mount namespace of its own. The tests that act between the
 steps of a replacement need a build with test hooks (a CMake debug build sets
-QUILLMARK_TEST_HOOKS=1 for them); elsewhere they are skipped.
+QUILLMARK_TEST_HOOKS=1 for them); elsewhere they are skipped. The tests of
+access control lists and extended attributes run on Linux, with the acl and
+attr tools, where the test's folder takes both; the failure of a list that
+can't be copied is made with strace.
 """
 
 import contextlib
@@ -276,7 +279,8 @@ class Permissions(ReadmeFileCase):
     @unittest.skipUnless(IS_ROOT, "needs root to give files to other users")
     def test_owner_and_group_are_kept_when_the_process_may_set_them(self):
         # Root keeps both; a user keeps the owner, and falls back to a group
-        # of its own when the README's is not (which is no failure).
+        # of its own when the README's is not (which is no failure), a group
+        # that gets no more than every user gets.
         path = self.readme()
         os.chown(path, VICTIM, OTHER)
         path.chmod(0o640)
@@ -293,7 +297,144 @@ class Permissions(ReadmeFileCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         status = path.stat()
         self.assertEqual((status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)),
-                         (VICTIM, VICTIM, 0o640))
+                         (VICTIM, VICTIM, 0o600))
+
+def attribute_tools_missing():
+    missing = [tool for tool in ("setfacl", "getfacl", "setfattr", "getfattr")
+               if shutil.which(tool) is None]
+    return missing and "needs %s (Debian's acl and attr packages)" % ", ".join(missing)
+
+
+@unittest.skipUnless(LINUX, "access control lists and extended attributes as Linux keeps them")
+@unittest.skipIf(attribute_tools_missing(), attribute_tools_missing())
+class Attributes(ReadmeFileCase):
+    """What --write keeps of a README besides its content, mode and owner:
+    its extended attributes, the access control list among them, and what it
+    does when the group cannot be kept."""
+
+    def setUp(self):
+        super().setUp()
+        # The test's folder must take both, or there is nothing to see.
+        probe = self.tmp / "probe"
+        probe.write_bytes(b"")
+        for command in (["setfacl", "-m", "u:%d:r" % OTHER], ["setfattr", "-n", "user.probe"]):
+            tried = subprocess.run([*command, probe.name], cwd=self.tmp, capture_output=True)
+            if tried.returncode != 0:
+                self.skipTest("the file system of %s refuses `%s`: %s"
+                              % (self.tmp, " ".join(command), tried.stderr.decode().strip()))
+        probe.unlink()
+
+    def folder(self, name, default_acl=None):
+        folder = self.crate / name
+        folder.mkdir()
+        (folder / "Cargo.toml").write_text(MANIFEST)
+        if default_acl:
+            self.tool("setfacl", "-d", "-m", default_acl, folder)
+        return folder
+
+    def tool(self, *command):
+        result = subprocess.run([str(part) for part in command], capture_output=True)
+        self.assertEqual(result.returncode, 0, (command, result.stderr))
+        return result.stdout.decode()
+
+    def attributes(self, path):
+        """The mode, the ACL and every extended attribute the process may read."""
+        dump = self.tool("getfattr", "--absolute-names", "-d", "-m", "-", "-e", "hex", path)
+        return (oct(stat.S_IMODE(path.stat().st_mode)), self.tool("getfacl", "-c", "-n", path),
+                [line for line in dump.splitlines() if not line.startswith("# file:")])
+
+    def test_kept_exactly(self):
+        secret = OTHER + 1  # a group that no user is in
+        cases = [
+            # (case, the folder's default ACL, the README's mode, its setfacl, its attributes)
+            ("a named user's entry", None, 0o644, "u:%d:rw" % OTHER, {}),
+            ("a mask narrower than the named entries", None, 0o600,
+             "u:%d:rwx,g:%d:rw,m::r" % (OTHER, secret), {}),
+            ("user attributes, one empty", None, 0o644, None,
+             {"user.note": "kept", "user.empty": None}),
+            # The new file is made in the folder, which gives it its default ACL.
+            ("no ACL, in a folder whose default ACL names a user", "u:%d:r" % OTHER, 0o640,
+             None, {}),
+            ("an ACL of its own, in a folder with a default ACL", "u:%d:r" % OTHER, 0o640,
+             "g:%d:rw" % secret, {"user.note": "kept"}),
+        ]
+        if IS_ROOT:
+            cases.append(("a trusted attribute, for root", None, 0o644, None,
+                          {"trusted.note": "kept"}))
+        for number, (case, default_acl, mode, acl, attributes) in enumerate(cases):
+            with self.subTest(case):
+                folder = self.folder(str(number), default_acl)
+                path = self.readme(folder=folder)
+                self.tool("setfacl", "-b", path)  # as if made elsewhere, then moved in
+                path.chmod(mode)
+                if acl:
+                    self.tool("setfacl", "-m", acl, path)
+                for name, value in attributes.items():
+                    self.tool("setfattr", "-n", name, *(["-v", value] if value else []), path)
+                before = self.attributes(path)
+                result = run("--write", "README.md", cwd=folder)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(path.read_bytes(), UPDATED)
+                self.assertEqual(self.attributes(path), before)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace to make setting attributes fail")
+    def test_an_acl_that_cannot_be_copied_fails_the_update(self):
+        # Every attribute that the new file would get is refused as by a file
+        # system without them: the others are left out, the ACL is not.
+        strace = ["strace", "-qq", "-o", os.devnull, "-e", "trace=fsetxattr",
+                  "-e", "inject=fsetxattr:error=EOPNOTSUPP", "--"]
+        if subprocess.run([*strace, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace can't trace here")
+        # LeakSanitizer, in a sanitized build, can't run under a tracer.
+        untraced_leaks = dict(os.environ, ASAN_OPTIONS=":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
+        for case, acl in (("with an ACL", "u:%d:rw" % OTHER), ("with user attributes only", None)):
+            with self.subTest(case):
+                folder = self.folder(case.replace(" ", "-"))
+                path = self.readme(folder=folder)
+                self.tool("setfattr", "-n", "user.note", "-v", "lost", path)
+                if acl:
+                    self.tool("setfacl", "-m", acl, path)
+                before = self.attributes(path)
+                result = subprocess.run([*strace, *COMMAND, "--write", "README.md"], cwd=folder,
+                                        capture_output=True, timeout=60, env=untraced_leaks)
+                if acl:
+                    self.assert_error(result, "Can't write README.md: can't copy its access "
+                                      "control list to the new file: Os { code: 95, kind: "
+                                      'Unsupported, message: "Operation not supported" }; '
+                                      "nothing was written")
+                    self.assertEqual((path.read_bytes(), self.attributes(path)), (STALE, before))
+                else:
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertEqual(path.read_bytes(), UPDATED)
+                    self.assertNotIn("user.note", str(self.attributes(path)))
+                self.assertEqual(self.names(folder), ["Cargo.toml", "README.md"])
+
+    @unittest.skipUnless(CAN_SWITCH_USERS, "needs root and setpriv to run as a user outside the "
+                         "README's group")
+    def test_a_group_that_cannot_be_kept_gets_what_others_get(self):
+        # The README's owner runs the command, outside the README's group: the
+        # new file has the owner's group, which gets no more than every user.
+        cases = [
+            ("an ACL, whose owning group's entry is cleared", 0o640, "u:%d:r" % OTHER,
+             "0o640", "user::rw-\nuser:%d:r--\ngroup::---\nmask::r--\nother::---\n\n" % OTHER),
+            ("a README that others may read", 0o644, None,
+             "0o644", "user::rw-\ngroup::r--\nother::r--\n\n"),
+        ]
+        for number, (case, mode, acl, expected_mode, expected_acl) in enumerate(cases):
+            with self.subTest(case):
+                folder = self.folder(str(number))
+                os.chown(folder, VICTIM, VICTIM)
+                path = self.readme(folder=folder)
+                os.chown(path, VICTIM, OTHER)
+                path.chmod(mode)
+                if acl:
+                    self.tool("setfacl", "-m", acl, path)
+                result = run("--write", "README.md", cwd=folder, uid=VICTIM)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(path.stat().st_gid, VICTIM)
+                self.assertEqual(self.attributes(path)[:2], (expected_mode, expected_acl))
+
 
 @unittest.skipUnless(LINUX, "sticky folders and mount namespaces as Linux has them")
 class Unreplaceable(ReadmeFileCase):
