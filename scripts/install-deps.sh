@@ -9,7 +9,7 @@ set -euo pipefail
 if [ $# -gt 0 ]; then
   packages=("$@")
 else
-  packages=(cmake ninja-build g++ libgtest-dev python3 librust-cc-dev librust-trybuild-dev acl attr strace)
+  packages=(cmake ninja-build g++ libgtest-dev python3 librust-cc-dev librust-trybuild-dev cmark-gfm acl attr strace)
 fi
 
 missing=()
