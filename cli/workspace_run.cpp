@@ -13,6 +13,7 @@
 #include "json.hpp"
 #include "package_work.hpp"
 #include "shell_quote.hpp"
+#include "shown_path.hpp"
 #include "terminal_text.hpp"
 #include "text_file.hpp"
 
@@ -24,16 +25,6 @@ namespace fs = std::filesystem;
 void write_text(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-/// `path` relative to the folder `current` (the current one), or as it is
-/// where it has no relative form (another drive on Windows).
-std::string relative_path(const std::string& path, const fs::path& current) {
-  if (current.empty()) return path;
-  const fs::path absolute = fs::u8path(path).lexically_normal();
-  const fs::path relative = absolute.lexically_relative(current);
-  if (relative.empty()) return absolute.u8string();
-  return relative.u8string();
 }
 
 /// "1 README", "2 READMEs".

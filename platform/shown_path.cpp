@@ -21,4 +21,13 @@ std::string shown_path(const std::string& path) {
   }
 }
 
+std::string relative_path(const std::string& path, const std::filesystem::path& current) {
+  namespace fs = std::filesystem;
+  if (current.empty()) return path;
+  const fs::path absolute = fs::u8path(path).lexically_normal();
+  const fs::path relative = absolute.lexically_relative(current);
+  if (relative.empty()) return absolute.u8string();
+  return relative.u8string();
+}
+
 }  // namespace quillmark
