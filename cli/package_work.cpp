@@ -9,6 +9,7 @@
 #include "quillmark/documentation.hpp"
 #include "quillmark/engine.hpp"
 #include "readme_section.hpp"
+#include "section_diff.hpp"
 #include "section_fault.hpp"
 #include "terminal_text.hpp"
 #include "test_hooks.hpp"

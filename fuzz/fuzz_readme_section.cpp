@@ -20,6 +20,7 @@
 #include "line_diff.hpp"
 #include "property.hpp"
 #include "readme_section.hpp"
+#include "section_diff.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The README's section: the line diff that --check prints, and the lines the
 // section reader takes for markers.
 #include "readme_section.hpp"
+#include "section_diff.hpp"
 
 #include <gtest/gtest.h>
 
