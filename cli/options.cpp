@@ -93,13 +93,13 @@ std::optional<std::string> set_workspace(Options& options, std::string) {
   return std::nullopt;
 }
 
-std::optional<std::string> add_excluded(Options& options, std::string spec) {
-  options.excluded.push_back(std::move(spec));
+std::optional<std::string> add_excluded(Options& options, std::string selector) {
+  options.excluded.push_back(std::move(selector));
   return std::nullopt;
 }
 
-std::optional<std::string> add_package(Options& options, std::string spec) {
-  options.packages.push_back(std::move(spec));
+std::optional<std::string> add_package(Options& options, std::string selector) {
+  options.packages.push_back(std::move(selector));
   return std::nullopt;
 }
 
@@ -155,10 +155,10 @@ constexpr Entry kEntries[] = {
      "workspace, as `cargo metadata` lists them; members\n"
      "whose README has no markers are skipped",
      set_workspace},
-    {"--exclude", "", "SPEC", "", Place::InPrevious, true, false,
-     "with --workspace: leave out the members SPEC matches", add_excluded},
-    {"--package", "-p", "SPEC", "", Place::Own, true, false,
-     "cargo quillmark only: the member SPEC names (NAME,\n"
+    {"--exclude", "", "PACKAGE", "", Place::InPrevious, true, false,
+     "with --workspace: leave out the members it matches", add_excluded},
+    {"--package", "-p", "PACKAGE", "", Place::Own, true, false,
+     "cargo quillmark only: the members it names (NAME,\n"
      "NAME@VERSION or a glob such as 'serde_*')",
      add_package},
     {"--manifest-path", "", "PATH", "", Place::Own, false, false,

@@ -24,8 +24,8 @@ struct Options {
   bool lint = false;
   std::vector<std::string> allowed;   ///< the NAMEs of --allow
   bool workspace = false;             ///< --workspace
-  std::vector<std::string> packages;  ///< the SPECs of --package
-  std::vector<std::string> excluded;  ///< the SPECs of --exclude
+  std::vector<std::string> packages;  ///< the PACKAGE selectors of --package
+  std::vector<std::string> excluded;  ///< the PACKAGE selectors of --exclude
   /// --manifest-path: the manifest cargo starts from for the package flags.
   std::optional<std::string> manifest_path;
 

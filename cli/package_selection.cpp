@@ -5,8 +5,8 @@
 namespace quillmark::cli {
 namespace {
 
-bool is_pattern(std::string_view spec) {
-  return spec.find_first_of("*?[]") != std::string_view::npos;
+bool is_pattern(std::string_view selector) {
+  return selector.find_first_of("*?[]") != std::string_view::npos;
 }
 
 /// The length of the UTF-8 character that starts at text[i] (1 for a byte
@@ -58,24 +58,26 @@ bool set_holds(std::string_view pattern, std::size_t open, std::size_t close, st
   return found != negated;
 }
 
-/// Why a SPEC cannot be read, if it cannot.
-std::optional<std::string> spec_fault(std::string_view spec) {
-  if (spec.empty()) return std::string("a package ID specification cannot be empty");
-  if (spec.find("://") != std::string_view::npos || spec.find('#') != std::string_view::npos) {
-    return "package ID specification `" + std::string(spec) +
+/// Why a PACKAGE cannot be read, if it cannot.
+std::optional<std::string> selector_fault(std::string_view selector) {
+  if (selector.empty()) return std::string("a package ID specification cannot be empty");
+  if (selector.find("://") != std::string_view::npos ||
+      selector.find('#') != std::string_view::npos) {
+    return "package ID specification `" + std::string(selector) +
            "`: a URL is not taken here; give the package's name";
   }
-  if (is_pattern(spec)) {
-    for (std::size_t i = spec.find('['); i != std::string_view::npos; i = spec.find('[', i + 1)) {
-      const std::optional<std::size_t> close = set_end(spec, i);
-      if (!close) return "invalid package pattern `" + std::string(spec) + "`: unclosed `[`";
+  if (is_pattern(selector)) {
+    for (std::size_t i = selector.find('['); i != std::string_view::npos;
+         i = selector.find('[', i + 1)) {
+      const std::optional<std::size_t> close = set_end(selector, i);
+      if (!close) return "invalid package pattern `" + std::string(selector) + "`: unclosed `[`";
       i = *close;
     }
     return std::nullopt;
   }
-  const std::size_t at = spec.find('@');
-  if (at == 0 || at + 1 == spec.size()) {
-    return "invalid package ID specification `" + std::string(spec) +
+  const std::size_t at = selector.find('@');
+  if (at == 0 || at + 1 == selector.size()) {
+    return "invalid package ID specification `" + std::string(selector) +
            "`: expected NAME or NAME@VERSION";
   }
   return std::nullopt;
@@ -150,24 +152,26 @@ bool glob_matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool spec_matches(std::string_view spec, const WorkspaceMember& member) {
-  if (is_pattern(spec)) return glob_matches(spec, member.name);
-  const std::size_t at = spec.find('@');
-  if (at == std::string_view::npos) return spec == member.name;
-  return spec.substr(0, at) == member.name && version_matches(spec.substr(at + 1), member.version);
+bool selects(std::string_view selector, const WorkspaceMember& member) {
+  if (is_pattern(selector)) return glob_matches(selector, member.name);
+  const std::size_t at = selector.find('@');
+  if (at == std::string_view::npos) return selector == member.name;
+  return selector.substr(0, at) == member.name &&
+         version_matches(selector.substr(at + 1), member.version);
 }
 
 Result<Selection> select_members(const std::vector<WorkspaceMember>& members,
                                  const PackageChoice& choice) {
-  for (const std::vector<std::string>* specs : {&choice.packages, &choice.excluded}) {
-    for (const std::string& spec : *specs) {
-      if (std::optional<std::string> fault = spec_fault(spec)) return fail(std::move(*fault));
+  for (const std::vector<std::string>* selectors : {&choice.packages, &choice.excluded}) {
+    for (const std::string& selector : *selectors) {
+      if (std::optional<std::string> fault = selector_fault(selector))
+        return fail(std::move(*fault));
     }
   }
-  const auto matches_any = [&](const std::vector<std::string>& specs,
+  const auto matches_any = [&](const std::vector<std::string>& selectors,
                                const WorkspaceMember& member) {
-    for (const std::string& spec : specs) {
-      if (spec_matches(spec, member)) return true;
+    for (const std::string& selector : selectors) {
+      if (selects(selector, member)) return true;
     }
     return false;
   };
@@ -177,23 +181,23 @@ Result<Selection> select_members(const std::vector<WorkspaceMember>& members,
                                          : matches_any(choice.packages, members[i]);
     if (chosen) selection.members.push_back(i);
   }
-  const auto unmatched = [&](const std::string& spec) {
+  const auto unmatched = [&](const std::string& selector) {
     for (const WorkspaceMember& member : members) {
-      if (spec_matches(spec, member)) return false;
+      if (selects(selector, member)) return false;
     }
     return true;
   };
   if (!choice.workspace) {
-    for (const std::string& spec : choice.packages) {
-      if (!unmatched(spec)) continue;
-      return fail((is_pattern(spec) ? "package pattern `" : "package `") + spec +
+    for (const std::string& selector : choice.packages) {
+      if (!unmatched(selector)) continue;
+      return fail((is_pattern(selector) ? "package pattern `" : "package `") + selector +
                   "` not found in workspace");
     }
   }
-  for (const std::string& spec : choice.excluded) {
-    if (unmatched(spec)) {
+  for (const std::string& selector : choice.excluded) {
+    if (unmatched(selector)) {
       selection.warnings.push_back(
-          (is_pattern(spec) ? "excluded package pattern `" : "excluded package `") + spec +
+          (is_pattern(selector) ? "excluded package pattern `" : "excluded package `") + selector +
           "` not found in workspace");
     }
   }

@@ -1,6 +1,6 @@
 // Which members of a workspace a run works on, chosen the way cargo chooses
-// them from `--workspace`, `--package SPEC` and `--exclude SPEC`. A SPEC is a
-// package's name, `NAME@VERSION` (a version of one or two numbers matches
+// them from `--workspace`, `--package PACKAGE` and `--exclude PACKAGE`. A
+// PACKAGE is a package's name, `NAME@VERSION` (a version of one or two numbers matches
 // every version it begins), or a glob pattern over names (`*`, `?`, `[...]`).
 #pragma once
 
@@ -16,26 +16,26 @@ namespace quillmark::cli {
 
 struct PackageChoice {
   bool workspace = false;             ///< --workspace: every member
-  std::vector<std::string> packages;  ///< the SPECs of --package
-  std::vector<std::string> excluded;  ///< the SPECs of --exclude, with --workspace
+  std::vector<std::string> packages;  ///< the PACKAGE selectors of --package
+  std::vector<std::string> excluded;  ///< the PACKAGE selectors of --exclude, with --workspace
 };
 
 struct Selection {
   /// The members chosen, as indices into the list, in the list's order.
   std::vector<std::size_t> members;
-  /// What cargo warns about: an --exclude SPEC that matched no member.
+  /// What cargo warns about: an --exclude PACKAGE that matched no member.
   std::vector<std::string> warnings;
 };
 
-/// Whether `spec` names or matches `member`.
-bool spec_matches(std::string_view spec, const WorkspaceMember& member);
+/// Whether `selector` names or matches `member`.
+bool selects(std::string_view selector, const WorkspaceMember& member);
 
 /// Whether `pattern` (a glob) matches all of `name`: `*` any run of
 /// characters, `?` one, `[abc]`, `[a-z]` and `[!a-z]` one of a set.
 bool glob_matches(std::string_view pattern, std::string_view name);
 
-/// The members chosen. A --package SPEC that matches no member fails, as a
-/// SPEC that cannot be read does, in the words cargo uses.
+/// The members chosen. A --package PACKAGE that matches no member fails, as a
+/// PACKAGE that cannot be read does, in the words cargo uses.
 Result<Selection> select_members(const std::vector<WorkspaceMember>& members,
                                  const PackageChoice& choice);
 

@@ -23,7 +23,7 @@ WORKED_EXAMPLE_MARKDOWN = (WORKED_EXAMPLE_DIR / "expected.md").read_bytes()
 # Every option, as --help names them.
 USAGE = (b"Usage: quillmark [--feature-label LABEL] [--format markdown|json]\n"
          b"                 [--write [FILE] | --check [FILE]] [--lint [--allow NAME]...]\n"
-         b"                 [--workspace [--exclude SPEC]...] [-p SPEC]...\n"
+         b"                 [--workspace [--exclude PACKAGE]...] [-p PACKAGE]...\n"
          b"                 [--manifest-path PATH] [PATH]\n"
          b"       quillmark -h | --help | -V | --version\n")
 NOT_FOUND = os_error((2, "NotFound", "No such file or directory"),

@@ -524,7 +524,7 @@ class UsageErrors(Workflow):
     def test_help_lists_the_options(self):
         text = run("--help").stdout
         for option in [b"--write [FILE]", b"--check [FILE]", b"--lint", b"--allow NAME", b"--format",
-                       b"--workspace", b"-p, --package SPEC", b"--exclude SPEC",
+                       b"--workspace", b"-p, --package PACKAGE", b"--exclude PACKAGE",
                        b"--manifest-path PATH"]:
             self.assertIn(option, text)
 
