@@ -129,6 +129,7 @@ class Walk {
     if (root == "package") documentation().has_package = true;
     if (root == "workspace") documentation().has_workspace = true;
     in_features_ = table_ == "features";
+    in_package_ = table_ == "package";
     in_dependencies_ = ends_with(table_, "dependencies");
     in_dev_ = in_dependencies_ && is_dev_table(table_);
     if (!comment_pending() && details_ == nullptr) return {};
@@ -194,7 +195,7 @@ class Walk {
         return listed;
       }
     }
-    if (table_ == "package") package_key(trim(line.substr(0, equals)), value.value());
+    if (in_package_) package_key(trim(line.substr(0, equals)), value.value());
     if (dependency_table_.open && key_declares_optional(key, value.value())) {
       dependency_table_.optional = true;
     }
@@ -317,6 +318,7 @@ class Walk {
   Reading reading_;
   std::string_view table_;        // the current table, a view into the manifest
   bool in_features_ = false;      // it is exactly `features`
+  bool in_package_ = false;       // it is exactly `package`
   bool in_dependencies_ = false;  // it ends with `dependencies`
   bool in_dev_ = false;           // it holds dev-dependencies
   /// The `[...dependencies.NAME]` table being read: followed when it is
