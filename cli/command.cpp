@@ -115,11 +115,11 @@ std::string write_command(const Options& options, std::string_view program) {
   return command;
 }
 
-/// The README that the crate names, for --check and --write without FILE;
-/// none when the manifest cannot be read, which the work then reports.
-Result<std::optional<std::string>> own_readme(const Options& options) {
-  std::string failed_path;
-  const Result<ManifestInput> input = read_input(options, failed_path);
+/// The README that the crate names, for --check and --write without FILE,
+/// from `input`, the manifest as read; none when it could not be read, which
+/// the work then reports.
+Result<std::optional<std::string>> own_readme(const Options& options,
+                                              const Result<ManifestInput>& input) {
   if (!input) return {std::nullopt};
   const Result<Documentation> documentation = read_documentation(input.value().text);
   if (!documentation) return {std::nullopt};
@@ -144,10 +144,14 @@ Result<std::optional<std::string>> own_readme(const Options& options) {
 }
 
 int document(const Options& options, std::string_view program) {
+  // Read once, for the README's choice and for the work alike: a pipe given
+  // as PATH can be read only once.
+  std::string failed_path;
+  Result<ManifestInput> input = read_input(options, failed_path);
   PackageFiles files;
   if (options.readme != Options::Readme::None) {
     if (options.readme_file.empty()) {
-      Result<std::optional<std::string>> readme = own_readme(options);
+      Result<std::optional<std::string>> readme = own_readme(options, input);
       if (!readme) return report_failure(readme.error());
       files.readme = readme.value();
     } else {
@@ -158,7 +162,11 @@ int document(const Options& options, std::string_view program) {
   const PackageTask task{options, false, write_command(options, program)};
   std::vector<bool> allow_used;
   const PackageReport report = work_on_package(
-      task, files, [&](std::string& failed_path) { return read_input(options, failed_path); },
+      task, files,
+      [&](std::string& path) {
+        path = failed_path;
+        return std::move(input);  // asked for once
+      },
       allow_used);
   if (!report.manifest_read) {
     if (options.format == Options::Format::Json) {

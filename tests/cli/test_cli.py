@@ -229,6 +229,28 @@ class FileKinds(CliCase):
         self.assert_success(subprocess.CompletedProcess([], process.returncode, stdout, stderr),
                             markdown)
 
+    def test_a_pipe_named_as_the_path_is_read_once(self):
+        # --check without FILE finds the README beside the manifest and
+        # checks it against the same reading of the pipe: a second open would
+        # wait for a writer that never comes back.
+        manifest = "[features]\n## Through a pipe\nfoo = []\n".encode()
+        readme = self.tmp / "README.md"
+        readme.write_bytes(b"<!-- quillmark start -->\n* **`foo`** \xe2\x80\x94  Through a pipe\n"
+                           b"<!-- quillmark end -->\n")
+        path = self.tmp / "pipe.toml"
+        os.mkfifo(path)
+        process = subprocess.Popen([*COMMAND, str(path), "--check"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        with open(path, "wb") as writer:
+            writer.write(manifest)
+        try:
+            stdout, stderr = process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail("the command opened the pipe a second time and waited")
+        self.assertEqual((process.returncode, stdout, stderr), (0, b"", b""))
+
     def test_a_device_named_as_the_path_is_refused(self):
         self.assert_file_failure(run("/dev/zero"),
                                  "Can't open /dev/zero: it is a character device, not a regular file",
