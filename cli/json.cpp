@@ -123,12 +123,6 @@ Result<std::string> documentation_fields(const Documentation& documentation,
   return json;
 }
 
-Result<std::string> documentation_json(const Documentation& documentation) {
-  Result<std::string> fields = documentation_fields(documentation, "  ");
-  if (!fields) return fields;
-  return "{\n" + std::move(fields).value() + "}\n";
-}
-
 std::string error_json(const Failure& failure) {
   std::string json = "{\"message\": " + json_string(failure.message);
   if (failure.places.empty()) {

@@ -8,11 +8,8 @@
 
 namespace quillmark::cli {
 
-/// Version 1 of the document: "version", "items" in manifest order and the
-/// lint's "findings".
-Result<std::string> documentation_json(const Documentation& documentation);
-
-/// The members of that document, without its braces: each of its lines
+/// The members of version 1 of the document, without its braces: "version",
+/// "items" in manifest order and the lint's "findings". Each of its lines
 /// begins with `indent`, and the last ends with a line feed, not a comma.
 Result<std::string> documentation_fields(const Documentation& documentation,
                                          std::string_view indent);

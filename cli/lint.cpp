@@ -98,12 +98,4 @@ void finish_lint(LintReport& report, const std::vector<std::string>& allowed,
   }
 }
 
-Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed) {
-  std::vector<bool> used;
-  Result<LintReport> report = lint_package(documentation, manifest_path, allowed, {}, used);
-  if (report) finish_lint(report.value(), allowed, used);
-  return report;
-}
-
 }  // namespace quillmark::cli

@@ -19,12 +19,6 @@ struct LintReport {
   std::size_t warnings = 0;
 };
 
-/// Returns the warnings for the findings not silenced by `allowed`, then one
-/// for each `allowed` name that silences nothing, then the summary line.
-/// `manifest_path` names the manifest in locations.
-Result<LintReport> lint(const Documentation& documentation, std::string_view manifest_path,
-                        const std::vector<std::string>& allowed);
-
 /// The warnings for the findings of one package of several. An `allowed`
 /// entry silences a finding by its name, or as `PACKAGE/NAME` in the package
 /// named `package`; `used[i]` is set for each entry that silences one.

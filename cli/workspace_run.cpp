@@ -14,6 +14,7 @@
 #include "package_work.hpp"
 #include "shell_quote.hpp"
 #include "shown_path.hpp"
+#include "standard_streams.hpp"
 #include "terminal_text.hpp"
 #include "text_file.hpp"
 
@@ -21,11 +22,6 @@ namespace quillmark::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_text(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 /// "1 README", "2 READMEs".
 std::string count(std::size_t n, std::string_view noun) {
@@ -101,18 +97,18 @@ int run_workspace(const Options& options, const PackageChoice& choice,
                   const std::vector<WorkspaceMember>& members, std::string_view program) {
   const Result<Selection> selected = select_members(members, choice);
   if (!selected) {
-    write_text(stderr, "error: " + selected.error() + "\n");
+    write_whole(stderr, "error: " + selected.error() + "\n");
     return kExitFailure;
   }
   for (const std::string& warning : selected.value().warnings) {
-    write_text(stderr, "warning: " + warning + "\n");
+    write_whole(stderr, "warning: " + warning + "\n");
   }
   const std::vector<std::size_t>& chosen = selected.value().members;
   if (!options.readme_file.empty() && chosen.size() != 1) {
-    write_text(stderr, std::string(program) +
-                           ": a FILE for '--check' or '--write' names the "
-                           "README of one package, and " +
-                           std::to_string(chosen.size()) + " are chosen\n");
+    write_whole(stderr, std::string(program) +
+                            ": a FILE for '--check' or '--write' names the "
+                            "README of one package, and " +
+                            std::to_string(chosen.size()) + " are chosen\n");
     return kExitUsage;
   }
   const bool readme_mode = options.readme != Options::Readme::None;
@@ -132,8 +128,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
 
   std::error_code no_current;
   const fs::path current = fs::current_path(no_current);  // empty when there is none
-  // Each member's work, done for several at once; what it reports is
-  // printed afterwards, in cargo's order.
+  // Each member's work, done first; what it reports is printed afterwards,
+  // in cargo's order.
   struct Job {
     PackageFiles files;
     std::string write_command;
@@ -193,8 +189,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
     for (std::size_t a = 0; a < allow_used.size(); ++a) {
       allow_used[a] = allow_used[a] || jobs[k].used[a];
     }
-    write_text(stdout, report.diff);
-    write_text(stderr, report.note);
+    write_whole(stdout, report.diff);
+    write_whole(stderr, report.note);
 
     if (json) {
       document += separator;
@@ -226,23 +222,23 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         break;
       case ReadmeOutcome::no_readme:
         ++tally.skipped;
-        write_text(stderr, "note: skipping `" + name + "`: it has no README\n");
+        write_whole(stderr, "note: skipping `" + name + "`: it has no README\n");
         break;
       case ReadmeOutcome::no_markers:
         ++tally.skipped;
-        write_text(stderr,
-                   "note: skipping `" + name + "`: " + readme + " has no quillmark markers\n");
+        write_whole(stderr,
+                    "note: skipping `" + name + "`: " + readme + " has no quillmark markers\n");
         break;
       case ReadmeOutcome::shared: {
         ++tally.readme_failed;
         failed = true;
         const std::vector<std::string>& owners = readme_owners[readme_keys[i]];
         if (owners.front() == member.name) {
-          write_text(stderr, "error: " + readme + " is the README of " +
-                                 terminal_safe(name_list(owners)) +
-                                 ", so it is written for none of them; choose one with `" +
-                                 std::string(program) + " --write -p " +
-                                 terminal_safe(shell_quote(owners.front())) + "`\n");
+          write_whole(stderr, "error: " + readme + " is the README of " +
+                                  terminal_safe(name_list(owners)) +
+                                  ", so it is written for none of them; choose one with `" +
+                                  std::string(program) + " --write -p " +
+                                  terminal_safe(shell_quote(owners.front())) + "`\n");
         }
         break;
       }
@@ -257,22 +253,22 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       // does; a manifest that fails fails the README too.
       if (readme_mode && (report.readme == ReadmeOutcome::none)) ++tally.readme_failed;
       if (options.lint && !report.manifest_read) ++tally.lint_failed;
-      write_text(stderr, "error: package `" + name + "`: " + safe_lines(report.failure->message) +
-                             "\n" + report.details);
+      write_whole(stderr, "error: package `" + name + "`: " + safe_lines(report.failure->message) +
+                              "\n" + report.details);
     }
     if (options.lint && report.manifest_read) {
       ++tally.linted;
       if (report.lint.warnings > 0) {
         tally.warnings += report.lint.warnings;
         ++tally.packages_warned;
-        write_text(stderr, report.lint.text);
+        write_whole(stderr, report.lint.text);
       }
     }
   }
 
   if (json) {
     document += chosen.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    write_text(stdout, document);
+    write_whole(stdout, document);
     return failed ? kExitFailure : kExitSuccess;
   }
 
@@ -289,9 +285,9 @@ int run_workspace(const Options& options, const PackageChoice& choice,
                                                      count(tally.skipped, "package") + " skipped");
     if (tally.changed > 0 && !write) status = kExitFailure;
     if (readmes == 0) {
-      write_text(stderr, std::string("error: none of the ") + count(chosen.size(), "package") +
-                             " chosen has a README with quillmark markers, so nothing was " +
-                             (write ? "written" : "checked") + "\n");
+      write_whole(stderr, std::string("error: none of the ") + count(chosen.size(), "package") +
+                              " chosen has a README with quillmark markers, so nothing was " +
+                              (write ? "written" : "checked") + "\n");
       status = kExitFailure;
     }
   }
@@ -303,7 +299,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
     const std::size_t stale = closing.warnings;
     if (stale > 0) {
       const std::size_t line = closing.text.rfind("warning: ");
-      write_text(stderr, closing.text.substr(0, line));
+      write_whole(stderr, closing.text.substr(0, line));
     }
     tally.warnings += stale;
     if (tally.warnings > 0) status = kExitFailure;
@@ -312,7 +308,7 @@ int run_workspace(const Options& options, const PackageChoice& choice,
     if (tally.lint_failed > 0) parts += ", " + std::to_string(tally.lint_failed) + " failed";
     summary += status_line("Linted", count(tally.linted, "package") + " (" + parts + ")");
   }
-  write_text(stderr, summary);
+  write_whole(stderr, summary);
   return status;
 }
 
