@@ -217,12 +217,14 @@ Result<void> check_path(const std::string& path) {
 #endif
 }
 
-Result<std::string> read_open_file(FileHandle file) {
-  // One allocation of the announced size, if any; the reads go through a
-  // buffer that stays in the cache (the kernel's copy straight into fresh
-  // memory took a fifth longer on a 200 MB manifest than this one more copy).
+namespace {
+
+/// Reads the open file to its end, into one allocation of `announced`, its
+/// announced size (0 for none); the reads go through a buffer that stays in
+/// the cache (the kernel's copy straight into fresh memory took a fifth
+/// longer on a 200 MB manifest than this one more copy).
+Result<std::string> read_announced(FileHandle file, std::uint64_t announced) {
   std::string content;
-  const std::uint64_t announced = announced_size(file);
   if (announced < content.max_size()) content.reserve(static_cast<std::size_t>(announced));
   char buffer[kChunk];
   int error = 0;
@@ -233,6 +235,12 @@ Result<std::string> read_open_file(FileHandle file) {
     content.append(buffer, static_cast<std::size_t>(read));
   }
   return content;
+}
+
+}  // namespace
+
+Result<std::string> read_open_file(FileHandle file) {
+  return read_announced(file, announced_size(file));
 }
 
 /// `directory` joined with a file name as Rust's Path::join does it: no
@@ -276,11 +284,12 @@ Result<std::optional<std::string>> read_text_file(const std::string& path, Accep
   const Result<FileHandle> opened = open_for_reading(path, accept);
   if (!opened) return fail(opened.error());
   const FileHandle file = opened.value();
-  if (announced_size(file) > max_size) {
+  const std::uint64_t announced = announced_size(file);
+  if (announced > max_size) {
     close_file(file);
     return std::optional<std::string>();
   }
-  Result<std::string> bytes = read_open_file(file);
+  Result<std::string> bytes = read_announced(file, announced);
   close_file(file);
   if (!bytes) return fail(std::move(bytes).error());
   Result<std::string> text = utf8_text(std::move(bytes).value());
