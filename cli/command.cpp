@@ -214,8 +214,9 @@ bool readme_as_manifest(const Options& options) {
 /// The hint for a README given as the manifest, after the run's own output.
 void hint_readme_options(const Options& options) {
   const std::string file = terminal_safe(shell_quote(options.path));
-  write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean `--check " + file +
-                          "` or `--write " + file + "`?\n");
+  write_whole(stderr, "help: " + file + " is taken as the manifest; did you mean " +
+                          code_span("--check " + file) + " or " + code_span("--write " + file) +
+                          "?\n");
 }
 
 /// The package flags: the run over the workspace's members, or, in the

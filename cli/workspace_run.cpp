@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "code_span.hpp"
 #include "command.hpp"
 #include "crate_manifest.hpp"
 #include "json.hpp"
@@ -43,7 +44,7 @@ std::string name_list(const std::vector<std::string>& names) {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-    list += "`" + names[i] + "`";
+    list += code_span(names[i]);
   }
   return list;
 }
@@ -222,12 +223,12 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         break;
       case ReadmeOutcome::no_readme:
         ++tally.skipped;
-        write_whole(stderr, "note: skipping `" + name + "`: it has no README\n");
+        write_whole(stderr, "note: skipping " + code_span(name) + ": it has no README\n");
         break;
       case ReadmeOutcome::no_markers:
         ++tally.skipped;
-        write_whole(stderr,
-                    "note: skipping `" + name + "`: " + readme + " has no quillmark markers\n");
+        write_whole(stderr, "note: skipping " + code_span(name) + ": " + readme +
+                                " has no quillmark markers\n");
         break;
       case ReadmeOutcome::shared: {
         ++tally.readme_failed;
@@ -236,9 +237,10 @@ int run_workspace(const Options& options, const PackageChoice& choice,
         if (owners.front() == member.name) {
           write_whole(stderr, "error: " + readme + " is the README of " +
                                   terminal_safe(name_list(owners)) +
-                                  ", so it is written for none of them; choose one with `" +
-                                  std::string(program) + " --write -p " +
-                                  terminal_safe(shell_quote(owners.front())) + "`\n");
+                                  ", so it is written for none of them; choose one with " +
+                                  code_span(std::string(program) + " --write -p " +
+                                            terminal_safe(shell_quote(owners.front()))) +
+                                  "\n");
         }
         break;
       }
@@ -253,8 +255,8 @@ int run_workspace(const Options& options, const PackageChoice& choice,
       // does; a manifest that fails fails the README too.
       if (readme_mode && (report.readme == ReadmeOutcome::none)) ++tally.readme_failed;
       if (options.lint && !report.manifest_read) ++tally.lint_failed;
-      write_whole(stderr, "error: package `" + name + "`: " + safe_lines(report.failure->message) +
-                              "\n" + report.details);
+      write_whole(stderr, "error: package " + code_span(name) + ": " +
+                              safe_lines(report.failure->message) + "\n" + report.details);
     }
     if (options.lint && report.manifest_read) {
       ++tally.linted;
