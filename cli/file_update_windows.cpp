@@ -151,6 +151,10 @@ bool write_piece(HANDLE file, std::string_view piece) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 30));
     DWORD written = 0;
     if (!WriteFile(file, piece.data(), chunk, &written, nullptr)) return false;
+    if (written == 0) {  // a write that takes nothing would be tried forever
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     piece.remove_prefix(written);
   }
   return true;
